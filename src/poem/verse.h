@@ -1,0 +1,55 @@
+/* The poem page builder's pure core: the verse table, the verse order and
+   the page writer. No Windows header here: the command around them talks to
+   the editor and the heap. */
+#ifndef TOLVANE_VERSE_H
+#define TOLVANE_VERSE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#define VERSE_SLOTS 255
+#define VERSE_SLOT_SIZE 2048
+#define VERSE_MAX_BYTES (VERSE_SLOT_SIZE - 1)
+#define VERSE_ORDER_SIZE 256
+
+typedef char VerseTable[VERSE_SLOTS][VERSE_SLOT_SIZE];
+typedef int32_t VerseOrder[VERSE_ORDER_SIZE];
+
+extern const char PAGE_HEAD[];
+extern const char PAGE_TAIL[];
+
+/* Removes the character at index i of psz; the rest moves up one place. */
+void delchar(char *psz, int32_t i);
+
+/* Drops every carriage return, the leading line feeds and every empty line
+   of pszText in place, in one pass; returns the number of lines left. */
+int32_t CleanVerseText(char *pszText);
+
+/* Bytes that line [pch, pch + cch) takes between the double quotes of the
+   page's script string; written to pszOut unless it is null. */
+size_t EscapeVerseLine(const char *pch, size_t cch, char *pszOut);
+
+/* Cleans pszText in place and fills table with its lines, escaped. Returns
+   the line count N (1 to 255), or 0 when the text does not fit the table:
+   then *pnLongLine is the number of the first line that is too long, or 0
+   when there are too many lines, and nothing has been written to table. */
+int32_t BuildVerseTable(char *pszText, VerseTable table, int32_t *pnLongLine);
+
+/* The message that tells the user why a text was refused. */
+void VerseFaultMessage(int32_t nLongLine, char *pszOut, size_t cbOut);
+
+/* One call of rand: a number from 1 to n. */
+int32_t randn(int32_t n);
+
+/* Positions 0 to n-1 of order get the line numbers 1 to n in random order. */
+void DrawVerseOrder(int32_t n, VerseOrder order);
+
+/* The page's length in bytes, without its terminating zero. */
+size_t PoemPageLength(const VerseTable table, int32_t n);
+
+/* Writes the page and one zero byte from pszPage on; the block must hold
+   PoemPageLength(table, n) + 1 bytes. */
+void WritePoemPage(char *pszPage, const VerseTable table,
+                   const VerseOrder order, int32_t n);
+
+#endif

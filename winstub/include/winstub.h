@@ -1,0 +1,117 @@
+// Test controls of the stand-in: what the tests set before a command runs
+// and read back after it. Only tests (and the stand-in itself) include this.
+#ifndef TOLVANE_WINSTUB_H
+#define TOLVANE_WINSTUB_H
+
+#include <windows.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace winstub {
+
+// Forgets every window, class, queued message, record, hook and planned
+// fault. Heap blocks are not touched: a test checks LiveBlocks() itself.
+void Reset();
+
+// ---- faults ----
+// Makes the nth next call of the named stand-in function fail (1 = the very
+// next call); the function then answers as the platform does on failure.
+void FailCall(const std::string &name, int nth = 1);
+// Makes every call of the named function fail until Reset() or ClearFaults().
+void FailAlways(const std::string &name);
+void ClearFaults();
+// Used by the stand-in's functions: counts the call and says whether it must
+// fail now.
+bool ShouldFail(const std::string &name);
+// How many times the named function was called since Reset().
+int CallCount(const std::string &name);
+
+// ---- heap ----
+int LiveBlocks();
+size_t LiveBytes();
+// Requests that would take the live bytes above this fail, as a real heap
+// says no. The default is 1 GiB.
+void SetHeapLimit(size_t bytes);
+
+// ---- message boxes ----
+struct MessageBoxRecord {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+const std::vector<MessageBoxRecord> &MessageBoxes();
+// Called while a box is "open" (it may run commands, as a user could while
+// a box without owner is up); its answer is MessageBoxA's result. Without a
+// hook every box answers IDOK.
+void OnMessageBox(std::function<int(const MessageBoxRecord &)> hook);
+
+// ---- windows ----
+struct WindowInfo {
+    std::string className;
+    std::string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int x = 0, y = 0, width = 0, height = 0;   // outer rectangle
+    int clientWidth = 0, clientHeight = 0;
+    HWND parent = nullptr;
+    int id = 0; // child id (the hMenu argument of a child window)
+    HINSTANCE instance = nullptr;
+    LPVOID createParam = nullptr;
+    std::string menuName; // from the class record of a top-level window
+    bool visible = false;
+    int lastShowCommand = -1;
+    HGDIOBJ font = nullptr;
+    bool fontRedraw = false;
+    int updateCount = 0;
+};
+// Null for a handle that names no live window.
+const WindowInfo *Info(HWND hwnd);
+// The class record of the last successful RegisterClassExA for that name.
+const WNDCLASSEXA *RegisteredClass(const std::string &className);
+std::vector<HWND> LiveWindows();
+HWND Focus();
+// Frame sizes the stand-in uses to turn a top-level window's outer size into
+// its client size: two side borders, and caption plus menu plus borders.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 58;
+
+// A top-level window of a plain class (handled by DefWindowProcA) with an
+// "EDIT" child of the given id holding the given text; for commands that only
+// need a main window and its editor.
+HWND MakeMainWindow(int editorId, const std::string &editorText);
+// Reads or replaces a window's text without going through the counted calls.
+std::string Text(HWND hwnd);
+void SetText(HWND hwnd, const std::string &text);
+
+// Called when GetMessageA finds the queue empty; it may post messages. When
+// there is no hook, or it returns false, or the queue is still empty, the
+// stand-in aborts: a real message loop would wait forever there.
+void OnIdle(std::function<bool()> hook);
+// Messages still queued.
+size_t QueuedMessages();
+
+// ---- file dialogs ----
+struct FileDialogRecord {
+    bool save = false;
+    OPENFILENAMEA request{};     // as the program filled it in
+    std::string filter;          // every byte up to and including the final double zero
+    std::string fileOnEntry;     // the name buffer's text when the dialog opened
+    std::string defaultExtension;
+};
+const std::vector<FileDialogRecord> &FileDialogs();
+// Answers the next file dialogs: a path is copied into the name buffer (as
+// the dialog would) and the dialog returns nonzero; an answer of
+// std::nullopt-like empty string with cancel=true returns zero.
+struct FileDialogAnswer {
+    bool cancel = false;
+    std::string path;
+};
+void AnswerFileDialog(const FileDialogAnswer &answer);
+
+} // namespace winstub
+
+#endif

@@ -1,0 +1,452 @@
+// Windows, the edit control, the message queue and message boxes: just the
+// behaviour the program and its tests rely on, kept in plain tables.
+#include "internal.h"
+
+#include <winstub.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <strings.h>
+
+namespace {
+
+struct Window {
+    winstub::WindowInfo info;
+    WNDPROC proc = nullptr; // null for the built-in edit control
+};
+
+std::map<HWND, Window> g_windows;
+std::map<std::string, WNDCLASSEXA> g_classes;
+std::map<std::string, std::string> g_classNames; // keeps class strings alive
+std::deque<MSG> g_queue;
+bool g_quitPosted = false;
+int g_quitCode = 0;
+HWND g_focus = nullptr;
+uintptr_t g_nextHandle = 0x10000;
+std::vector<winstub::MessageBoxRecord> g_boxes;
+std::function<int(const winstub::MessageBoxRecord &)> g_boxHook;
+std::function<bool()> g_idleHook;
+
+const char kPlainClass[] = "WinstubPlainWindow";
+
+Window *Find(HWND hwnd) {
+    auto it = g_windows.find(hwnd);
+    return it == g_windows.end() ? nullptr : &it->second;
+}
+
+bool IsEditClass(LPCSTR name) { return strcasecmp(name, "EDIT") == 0; }
+
+void Die(const char *what) {
+    std::fprintf(stderr, "winstub: %s\n", what);
+    std::abort();
+}
+
+LRESULT EditProc(Window &w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_SETTEXT:
+        w.info.text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+        return TRUE;
+    case WM_GETTEXTLENGTH:
+        return LRESULT(w.info.text.size());
+    case WM_GETTEXT: {
+        if (wParam == 0)
+            return 0;
+        size_t n = std::min<size_t>(w.info.text.size(), wParam - 1);
+        char *dst = reinterpret_cast<char *>(lParam);
+        std::memcpy(dst, w.info.text.data(), n);
+        dst[n] = 0;
+        return LRESULT(n);
+    }
+    case WM_SETFONT:
+        w.info.font = reinterpret_cast<HGDIOBJ>(wParam);
+        w.info.fontRedraw = LOWORD(lParam) != 0;
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(w.info.font);
+    default:
+        return 0;
+    }
+}
+
+void ClientFromOuter(winstub::WindowInfo &info) {
+    bool framed = !(info.style & WS_CHILD) && (info.style & WS_CAPTION);
+    info.clientWidth = framed ? std::max(0, info.width - winstub::kFrameWidth)
+                              : info.width;
+    info.clientHeight = framed
+                            ? std::max(0, info.height - winstub::kFrameHeight)
+                            : info.height;
+}
+
+void SendSize(HWND hwnd, WPARAM kind) {
+    Window *w = Find(hwnd);
+    if (!w)
+        return;
+    SendMessageA(hwnd, WM_SIZE, kind,
+                 MAKELPARAM(w->info.clientWidth, w->info.clientHeight));
+}
+
+void DestroyTree(HWND hwnd) {
+    Window *w = Find(hwnd);
+    if (!w)
+        return;
+    SendMessageA(hwnd, WM_DESTROY, 0, 0);
+    std::vector<HWND> children;
+    for (auto &kv : g_windows)
+        if (kv.second.info.parent == hwnd)
+            children.push_back(kv.first);
+    for (HWND child : children)
+        DestroyTree(child);
+    if (g_focus == hwnd)
+        g_focus = nullptr;
+    g_windows.erase(hwnd);
+}
+
+} // namespace
+
+namespace winstub {
+
+void ResetUser() {
+    g_windows.clear();
+    g_classes.clear();
+    g_classNames.clear();
+    g_queue.clear();
+    g_quitPosted = false;
+    g_quitCode = 0;
+    g_focus = nullptr;
+    g_boxes.clear();
+    g_boxHook = nullptr;
+    g_idleHook = nullptr;
+}
+
+const std::vector<MessageBoxRecord> &MessageBoxes() { return g_boxes; }
+void OnMessageBox(std::function<int(const MessageBoxRecord &)> hook) {
+    g_boxHook = std::move(hook);
+}
+
+const WindowInfo *Info(HWND hwnd) {
+    Window *w = Find(hwnd);
+    return w ? &w->info : nullptr;
+}
+
+const WNDCLASSEXA *RegisteredClass(const std::string &className) {
+    auto it = g_classes.find(className);
+    return it == g_classes.end() ? nullptr : &it->second;
+}
+
+std::vector<HWND> LiveWindows() {
+    std::vector<HWND> all;
+    for (auto &kv : g_windows)
+        all.push_back(kv.first);
+    return all;
+}
+
+HWND Focus() { return g_focus; }
+
+HWND MakeMainWindow(int editorId, const std::string &editorText) {
+    if (!g_classes.count(kPlainClass)) {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = kPlainClass;
+        RegisterClassExA(&wc);
+    }
+    HWND main = CreateWindowExA(0, kPlainClass, "main", WS_OVERLAPPEDWINDOW,
+                                0, 0, 320, 240, nullptr, nullptr, nullptr,
+                                nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0,
+                                100, 100, main,
+                                reinterpret_cast<HMENU>(intptr_t(editorId)),
+                                nullptr, nullptr);
+    SetText(edit, editorText);
+    return main;
+}
+
+std::string Text(HWND hwnd) {
+    Window *w = Find(hwnd);
+    return w ? w->info.text : std::string();
+}
+
+void SetText(HWND hwnd, const std::string &text) {
+    if (Window *w = Find(hwnd))
+        w->info.text = text.substr(0, text.find('\0'));
+}
+
+void OnIdle(std::function<bool()> hook) { g_idleHook = std::move(hook); }
+size_t QueuedMessages() { return g_queue.size(); }
+
+} // namespace winstub
+
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *lpwcx) {
+    if (winstub::ShouldFail("RegisterClassExA") || !lpwcx ||
+        lpwcx->cbSize != sizeof(WNDCLASSEXA) || !lpwcx->lpszClassName ||
+        g_classes.count(lpwcx->lpszClassName))
+        return 0;
+    std::string name = lpwcx->lpszClassName;
+    WNDCLASSEXA copy = *lpwcx;
+    g_classNames[name] = name;
+    copy.lpszClassName = g_classNames[name].c_str();
+    g_classes[name] = copy;
+    return ATOM(0xC000 + g_classes.size());
+}
+
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName,
+                            LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
+                            int nWidth, int nHeight, HWND hWndParent,
+                            HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
+    if (winstub::ShouldFail("CreateWindowExA") || !lpClassName)
+        return nullptr;
+    bool edit = IsEditClass(lpClassName);
+    auto cls = g_classes.find(lpClassName);
+    if (!edit && cls == g_classes.end())
+        return nullptr;
+    if ((dwStyle & WS_CHILD) && !Find(hWndParent))
+        return nullptr;
+
+    Window w;
+    w.proc = edit ? nullptr : cls->second.lpfnWndProc;
+    winstub::WindowInfo &info = w.info;
+    info.className = edit ? "EDIT" : lpClassName;
+    info.text = lpWindowName ? lpWindowName : "";
+    info.style = dwStyle;
+    info.exStyle = dwExStyle;
+    bool child = (dwStyle & WS_CHILD) != 0;
+    // The system's choice of place for a top-level window; a child given
+    // CW_USEDEFAULT gets nothing until it is moved.
+    info.x = X == CW_USEDEFAULT ? (child ? 0 : 40) : X;
+    info.y = X == CW_USEDEFAULT ? (child ? 0 : 30) : Y;
+    info.width = nWidth == CW_USEDEFAULT ? (child ? 0 : 640) : nWidth;
+    info.height = nWidth == CW_USEDEFAULT ? (child ? 0 : 480) : nHeight;
+    ClientFromOuter(info);
+    info.parent = hWndParent;
+    info.id = child ? int(reinterpret_cast<intptr_t>(hMenu)) : 0;
+    info.instance = hInstance;
+    info.createParam = lpParam;
+    if (!edit && !child && cls->second.lpszMenuName)
+        info.menuName = IS_INTRESOURCE(cls->second.lpszMenuName)
+                            ? "#" + std::to_string(uintptr_t(
+                                        cls->second.lpszMenuName))
+                            : cls->second.lpszMenuName;
+    info.visible = (dwStyle & WS_VISIBLE) != 0;
+
+    HWND hwnd = reinterpret_cast<HWND>(g_nextHandle);
+    g_nextHandle += 4;
+    g_windows[hwnd] = w;
+
+    CREATESTRUCTA cs{lpParam,  hInstance,   hMenu,  hWndParent,
+                     nHeight,  nWidth,      Y,      X,
+                     LONG(dwStyle), lpWindowName, lpClassName, dwExStyle};
+    if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyTree(hwnd);
+        return nullptr;
+    }
+    if (!child)
+        SendSize(hwnd, SIZE_RESTORED);
+    return hwnd;
+}
+
+BOOL WINAPI DestroyWindow(HWND hWnd) {
+    if (!Find(hWnd))
+        return FALSE;
+    DestroyTree(hWnd);
+    return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND hWnd) { return Find(hWnd) != nullptr; }
+
+// Stock icons, cursors and objects: fixed fake handles, the same every time.
+HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
+    if (hInstance || !IS_INTRESOURCE(lpIconName))
+        return nullptr;
+    return reinterpret_cast<HICON>(0x70000 + uintptr_t(lpIconName));
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
+    if (hInstance || !IS_INTRESOURCE(lpCursorName))
+        return nullptr;
+    return reinterpret_cast<HCURSOR>(0x90000 + uintptr_t(lpCursorName));
+}
+
+HGDIOBJ WINAPI GetStockObject(int i) {
+    return reinterpret_cast<HGDIOBJ>(uintptr_t(0xB0000 + i));
+}
+
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
+    Window *w = Find(hWnd);
+    if (!w)
+        return FALSE;
+    BOOL wasVisible = w->info.visible;
+    w->info.lastShowCommand = nCmdShow;
+    w->info.visible = nCmdShow != SW_HIDE;
+    if (w->info.style & WS_CHILD)
+        return wasVisible;
+    if (nCmdShow == SW_SHOWMINIMIZED || nCmdShow == SW_MINIMIZE) {
+        SendSize(hWnd, SIZE_MINIMIZED);
+    } else if (nCmdShow == SW_SHOWMAXIMIZED) {
+        w->info.x = w->info.y = 0;
+        w->info.width = 1024;
+        w->info.height = 768;
+        ClientFromOuter(w->info);
+        SendSize(hWnd, SIZE_MAXIMIZED);
+    }
+    // Showing a top-level window activates it, and activation gives it the
+    // keyboard focus.
+    if (nCmdShow != SW_HIDE && nCmdShow != SW_SHOWMINIMIZED &&
+        nCmdShow != SW_MINIMIZE)
+        SetFocus(hWnd);
+    return wasVisible;
+}
+
+BOOL WINAPI UpdateWindow(HWND hWnd) {
+    Window *w = Find(hWnd);
+    if (!w)
+        return FALSE;
+    w->info.updateCount++;
+    return TRUE;
+}
+
+BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
+    if (g_queue.empty() && !g_quitPosted) {
+        if (!g_idleHook || !g_idleHook() || (g_queue.empty() && !g_quitPosted))
+            Die("GetMessageA on an empty queue would wait forever");
+    }
+    if (!g_queue.empty()) {
+        *lpMsg = g_queue.front();
+        g_queue.pop_front();
+    } else {
+        *lpMsg = MSG{};
+        lpMsg->message = WM_QUIT;
+        lpMsg->wParam = WPARAM(g_quitCode);
+        g_quitPosted = false;
+    }
+    return lpMsg->message != WM_QUIT;
+}
+
+BOOL WINAPI TranslateMessage(const MSG *) { return FALSE; }
+
+LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) {
+    if (!lpMsg->hwnd)
+        return 0;
+    return SendMessageA(lpMsg->hwnd, lpMsg->message, lpMsg->wParam,
+                        lpMsg->lParam);
+}
+
+LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam,
+                              LPARAM lParam) {
+    Window *w = Find(hWnd);
+    if (!w)
+        return 0;
+    switch (Msg) {
+    case WM_CLOSE:
+        DestroyWindow(hWnd);
+        return 0;
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+        return EditProc(*w, Msg, wParam, lParam);
+    default:
+        return 0;
+    }
+}
+
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam,
+                            LPARAM lParam) {
+    Window *w = Find(hWnd);
+    if (!w)
+        return 0;
+    if (!w->proc)
+        return EditProc(*w, Msg, wParam, lParam);
+    return w->proc(hWnd, Msg, wParam, lParam);
+}
+
+BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (hWnd && !Find(hWnd))
+        return FALSE;
+    MSG m{};
+    m.hwnd = hWnd;
+    m.message = Msg;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    g_queue.push_back(m);
+    return TRUE;
+}
+
+void WINAPI PostQuitMessage(int nExitCode) {
+    g_quitPosted = true;
+    g_quitCode = nExitCode;
+}
+
+int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption,
+                       UINT uType) {
+    if (winstub::ShouldFail("MessageBoxA"))
+        return 0;
+    winstub::MessageBoxRecord r{hWnd, lpText ? lpText : "",
+                                lpCaption ? lpCaption : "Error", uType};
+    g_boxes.push_back(r);
+    return g_boxHook ? g_boxHook(r) : IDOK;
+}
+
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
+    if (!Find(hDlg))
+        return nullptr;
+    for (auto &kv : g_windows)
+        if (kv.second.info.parent == hDlg &&
+            (kv.second.info.style & WS_CHILD) && kv.second.info.id == nIDDlgItem)
+            return kv.first;
+    return nullptr;
+}
+
+LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg,
+                                   WPARAM wParam, LPARAM lParam) {
+    HWND item = GetDlgItem(hDlg, nIDDlgItem);
+    return item ? SendMessageA(item, Msg, wParam, lParam) : 0;
+}
+
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight,
+                       BOOL) {
+    Window *w = Find(hWnd);
+    if (!w)
+        return FALSE;
+    w->info.x = X;
+    w->info.y = Y;
+    w->info.width = nWidth;
+    w->info.height = nHeight;
+    ClientFromOuter(w->info);
+    SendSize(hWnd, SIZE_RESTORED);
+    return TRUE;
+}
+
+HWND WINAPI SetFocus(HWND hWnd) {
+    if (hWnd && !Find(hWnd))
+        return nullptr;
+    HWND previous = g_focus;
+    g_focus = hWnd;
+    if (hWnd && hWnd != previous)
+        SendMessageA(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    return previous;
+}
+
+int WINAPI GetWindowTextLengthA(HWND hWnd) {
+    if (winstub::ShouldFail("GetWindowTextLengthA"))
+        return 0;
+    return int(SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
+    if (winstub::ShouldFail("GetWindowTextA") || !Find(hWnd)) {
+        if (lpString && nMaxCount > 0)
+            lpString[0] = 0;
+        return 0;
+    }
+    return int(SendMessageA(hWnd, WM_GETTEXT, WPARAM(nMaxCount),
+                            reinterpret_cast<LPARAM>(lpString)));
+}
+
+BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString) {
+    if (winstub::ShouldFail("SetWindowTextA") || !Find(hWnd))
+        return FALSE;
+    return BOOL(SendMessageA(hWnd, WM_SETTEXT, 0,
+                             reinterpret_cast<LPARAM>(lpString)));
+}
