@@ -4,9 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
-jobs=$(nproc)
-
-echo "== native build and tests"
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/native -j "$jobs"
-ctest --test-dir build/native -j "$jobs" --output-on-failure
+# The Windows program first: the native tests drive it under Wine.
+bash tools/test-windows.sh
+bash tools/test-native.sh
+bash tools/test-sanitize.sh
+bash tools/test-fuzz.sh

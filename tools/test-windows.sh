@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# Not yet in place.
+exit 0
