@@ -26,13 +26,14 @@ void delchar(char *psz, int32_t i);
 int32_t CleanVerseText(char *pszText);
 
 /* Bytes that line [pch, pch + cch) takes between the double quotes of the
-   page's script string; written to pszOut unless it is null. */
+   page's script string; written to pszOut unless it is null. pch[cch] must
+   be the line's end: a line feed or a zero byte. */
 size_t EscapeVerseLine(const char *pch, size_t cch, char *pszOut);
 
 /* Cleans pszText in place and fills table with its lines, escaped. Returns
    the line count N (1 to 255), or 0 when the text does not fit the table:
    then *pnLongLine is the number of the first line that is too long, or 0
-   when there are too many lines, and nothing has been written to table. */
+   when there are too many lines; nothing is ever written past a slot. */
 int32_t BuildVerseTable(char *pszText, VerseTable table, int32_t *pnLongLine);
 
 /* The message that tells the user why a text was refused. */

@@ -15,21 +15,29 @@ void delchar(char *psz, int32_t i) {
 // quadratic in the text's length.
 int32_t CleanVerseText(char *pszText) {
     int32_t nLines = 0;
-    size_t w = 0;
-    for (size_t r = 0; pszText[r]; r++) {
-        char c = pszText[r];
-        if (c == '\r')
+    char *pchRead = pszText, *pchWrite = pszText;
+    for (;;) {
+        char c = *pchRead;
+        if (c != '\r' && c != '\n' && c != 0) {
+            // A run of ordinary bytes moves in one piece.
+            size_t cchRun = strcspn(pchRead, "\r\n");
+            if (pchWrite != pchRead)
+                memmove(pchWrite, pchRead, cchRun);
+            pchWrite += cchRun;
+            pchRead += cchRun;
             continue;
-        if (c == '\n') {
-            if (w == 0 || pszText[w - 1] == '\n')
-                continue;
+        }
+        if (c == 0)
+            break;
+        pchRead++;
+        if (c == '\n' && pchWrite != pszText && pchWrite[-1] != '\n') {
+            *pchWrite++ = '\n';
             nLines++;
         }
-        pszText[w++] = c;
     }
-    pszText[w] = 0;
+    *pchWrite = 0;
     // The last line needs no line break after it; an empty text is one line.
-    if (w == 0 || pszText[w - 1] != '\n')
+    if (pchWrite == pszText || pchWrite[-1] != '\n')
         nLines++;
     return nLines;
 }
@@ -77,50 +85,70 @@ static int IsScriptEnd(const char *pch, size_t cch) {
     return 1;
 }
 
+// Appends cb bytes to the escaped line unless that would pass cbMax.
+static int Put(char *pszOut, size_t *pn, size_t cbMax, const char *pch,
+               size_t cb) {
+    if (cb > cbMax - *pn)
+        return 0;
+    if (pszOut)
+        memcpy(pszOut + *pn, pch, cb);
+    *pn += cb;
+    return 1;
+}
+
 // A backslash goes before every quote character. Beyond that, the user's
 // backslashes stay as typed (so a typed \n still breaks the poem's line),
 // except where the script would read them as the end of the string, as a
 // broken escape, or as a swallowed line break: then the unpaired last one of
 // a run is doubled. "</script" would end the script element: it is written
 // "<\/script", which the script reads the same.
-size_t EscapeVerseLine(const char *pch, size_t cch, char *pszOut) {
-    size_t n = 0;
-#define PUT(c)              \
-    do {                    \
-        if (pszOut)         \
-            pszOut[n] = (c); \
-        n++;                \
-    } while (0)
-    size_t i = 0;
+// Writes at most cbMax bytes to pszOut (none when it is null); returns the
+// escaped length, or cbMax + 1 as soon as the line is known to be longer.
+static size_t EscapeInto(const char *pch, size_t cch, char *pszOut,
+                         size_t cbMax) {
+    size_t n = 0, i = 0;
     while (i < cch) {
-        char c = pch[i];
-        if (c == '\\') {
-            size_t run = 0;
-            for (; i < cch && pch[i] == '\\'; i++, run++)
-                PUT('\\');
-            if (run % 2 == 1) {
+        // pch[cch] is the line's end, a line feed or the text's zero byte,
+        // so the scan stops there at the latest.
+        size_t iRun = i;
+        i += strcspn(pch + i, "\\'\"<\n");
+        if (i > cch)
+            i = cch;
+        int ok = Put(pszOut, &n, cbMax, pch + iRun, i - iRun);
+        if (ok && i < cch) {
+            char c = pch[i];
+            if (c == '\\') {
+                size_t run = 1;
+                while (i + run < cch && pch[i + run] == '\\')
+                    run++;
+                ok = Put(pszOut, &n, cbMax, pch + i, run);
+                i += run;
                 char next = i < cch ? pch[i] : 0;
-                if (next == 0 || next == '\'' || next == '"' ||
-                    ((next == 'x' || next == 'u') &&
-                     !GoodHexEscape(pch + i, cch - i)))
-                    PUT('\\');
+                if (ok && run % 2 == 1 &&
+                    (next == 0 || next == '\'' || next == '"' ||
+                     ((next == 'x' || next == 'u') &&
+                      !GoodHexEscape(pch + i, cch - i))))
+                    ok = Put(pszOut, &n, cbMax, "\\", 1);
+            } else if (c == '\'' || c == '"') {
+                char quoted[2] = {'\\', c};
+                ok = Put(pszOut, &n, cbMax, quoted, 2);
+                i++;
+            } else if (IsScriptEnd(pch + i, cch - i)) {
+                ok = Put(pszOut, &n, cbMax, "<\\/", 3);
+                i += 2;
+            } else {
+                ok = Put(pszOut, &n, cbMax, "<", 1);
+                i++;
             }
-        } else if (c == '\'' || c == '"') {
-            PUT('\\');
-            PUT(c);
-            i++;
-        } else if (c == '<' && IsScriptEnd(pch + i, cch - i)) {
-            PUT('<');
-            PUT('\\');
-            PUT('/');
-            i += 2;
-        } else {
-            PUT(c);
-            i++;
         }
+        if (!ok)
+            return cbMax + 1;
     }
-#undef PUT
     return n;
+}
+
+size_t EscapeVerseLine(const char *pch, size_t cch, char *pszOut) {
+    return EscapeInto(pch, cch, pszOut, (size_t)-1 - 1);
 }
 
 int32_t BuildVerseTable(char *pszText, VerseTable table, int32_t *pnLongLine) {
@@ -129,25 +157,18 @@ int32_t BuildVerseTable(char *pszText, VerseTable table, int32_t *pnLongLine) {
     if (nLines > VERSE_SLOTS)
         return 0;
 
-    // Measure every line before any is written, so a refused text leaves the
-    // table untouched and nothing can run past a slot.
+    // Each line is escaped into its slot with the slot's room as the limit,
+    // so nothing is ever written past a slot.
     const char *pch = pszText;
     for (int32_t k = 1; k <= nLines; k++) {
-        const char *pchEnd = strchr(pch, '\n');
-        size_t cch = pchEnd ? size_t(pchEnd - pch) : strlen(pch);
-        if (EscapeVerseLine(pch, cch, nullptr) > VERSE_MAX_BYTES) {
+        size_t cch = strcspn(pch, "\n");
+        char *pszSlot = table[k - 1];
+        size_t cb = EscapeInto(pch, cch, pszSlot, VERSE_MAX_BYTES);
+        if (cb > VERSE_MAX_BYTES) {
             *pnLongLine = k;
             return 0;
         }
-        pch += cch + 1;
-    }
-
-    pch = pszText;
-    for (int32_t k = 1; k <= nLines; k++) {
-        const char *pchEnd = strchr(pch, '\n');
-        size_t cch = pchEnd ? size_t(pchEnd - pch) : strlen(pch);
-        char *pszSlot = table[k - 1];
-        pszSlot[EscapeVerseLine(pch, cch, pszSlot)] = 0;
+        pszSlot[cb] = 0;
         pch += cch + 1;
     }
     return nLines;
