@@ -1,0 +1,569 @@
+/* Drives a running tolvane.exe from outside, as a user would: finds its
+   windows, types into the editor, chooses menu commands and answers the
+   dialogs and boxes. Each run does one step and checks what the program
+   shows; it prints what went wrong and exits with 1, or exits with 0.
+
+   Commands are posted, never sent, since most of them open a modal loop.
+   Every wait has a deadline. */
+#include <windows.h>
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#define ID_EDITOR 1001
+#define ID_ABOUT 9069
+#define ID_OPEN 9070
+#define ID_EXIT 9071
+#define ID_SAVE_AS 9072
+#define ID_POEM 9073
+
+/* Wine's file dialog: the file-name box. */
+#define IDC_FILENAME 0x480
+/* A message box: its text and its icon. */
+#define IDC_BOXTEXT 0xFFFF
+#define IDC_BOXICON 0x440
+
+static DWORD dwTimeout = 30000;
+static int nFailures;
+
+static void Fail(const char *pszFormat, ...) {
+    va_list args;
+    va_start(args, pszFormat);
+    fputs("driver: ", stdout);
+    vprintf(pszFormat, args);
+    fputc('\n', stdout);
+    fflush(stdout);
+    va_end(args);
+    nFailures++;
+}
+
+static void Die(const char *pszWhat) {
+    Fail("%s", pszWhat);
+    exit(1);
+}
+
+/* Asks cond again and again until it holds or the deadline passes. */
+static BOOL WaitFor(BOOL (*cond)(void *), void *pv) {
+    DWORD dwStart = GetTickCount();
+    for (;;) {
+        if (cond(pv))
+            return TRUE;
+        if (GetTickCount() - dwStart > dwTimeout)
+            return FALSE;
+        Sleep(20);
+    }
+}
+
+/* ---- text ---- */
+
+typedef struct {
+    char *pch;
+    size_t cb;
+} Bytes;
+
+static Bytes ReadWhole(const char *pszPath) {
+    Bytes b = {NULL, 0};
+    FILE *f = fopen(pszPath, "rb");
+    if (!f)
+        return b;
+    size_t cbRoom = 4096;
+    b.pch = malloc(cbRoom + 1);
+    size_t cbGot;
+    while (b.pch && (cbGot = fread(b.pch + b.cb, 1, cbRoom - b.cb, f)) > 0) {
+        b.cb += cbGot;
+        if (b.cb == cbRoom) {
+            cbRoom *= 2;
+            b.pch = realloc(b.pch, cbRoom + 1);
+        }
+    }
+    fclose(f);
+    if (b.pch)
+        b.pch[b.cb] = 0;
+    return b;
+}
+
+/* The window's text through WM_GETTEXT, which Wine carries across
+   processes; the caller frees it. */
+static char *TextOf(HWND hwnd) {
+    DWORD_PTR cch = 0;
+    if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG,
+                             dwTimeout, &cch))
+        return NULL;
+    char *psz = calloc(cch + 1, 1);
+    DWORD_PTR cchGot = 0;
+    if (!SendMessageTimeoutA(hwnd, WM_GETTEXT, cch + 1, (LPARAM)psz,
+                             SMTO_ABORTIFHUNG, dwTimeout, &cchGot)) {
+        free(psz);
+        return NULL;
+    }
+    return psz;
+}
+
+static BOOL SetTextOf(HWND hwnd, const char *psz) {
+    DWORD_PTR lr = 0;
+    return SendMessageTimeoutA(hwnd, WM_SETTEXT, 0, (LPARAM)psz,
+                               SMTO_ABORTIFHUNG, dwTimeout, &lr) &&
+           lr;
+}
+
+static void DescribeDifference(const char *pszWhat, const char *pchGot,
+                               size_t cbGot, const char *pchWant,
+                               size_t cbWant) {
+    size_t i = 0;
+    while (i < cbGot && i < cbWant && pchGot[i] == pchWant[i])
+        i++;
+    Fail("%s: %u bytes, expected %u; first difference at byte %u", pszWhat,
+         (unsigned)cbGot, (unsigned)cbWant, (unsigned)i);
+}
+
+/* ---- windows of the program ---- */
+
+static HWND hwndMain;
+static DWORD dwProgramPid;
+
+static HWND Editor(void) { return GetDlgItem(hwndMain, ID_EDITOR); }
+
+static BOOL MainWindowThere(void *pv) {
+    (void)pv;
+    hwndMain = FindWindowA("MyWindowClass", NULL);
+    return hwndMain && IsWindowVisible(hwndMain) && Editor();
+}
+
+static void FindMain(void) {
+    if (!WaitFor(MainWindowThere, NULL))
+        Die("no visible main window of class MyWindowClass with an editor");
+    GetWindowThreadProcessId(hwndMain, &dwProgramPid);
+}
+
+typedef struct {
+    HWND hwndOwner;      /* the owner the box must have */
+    const char *pszCaption; /* null: any */
+    HWND hwndFound[8];
+    int nFound;
+} BoxQuery;
+
+static BOOL CALLBACK CollectBox(HWND hwnd, LPARAM lParam) {
+    BoxQuery *q = (BoxQuery *)lParam;
+    char szClass[16];
+    DWORD dwPid = 0;
+    GetWindowThreadProcessId(hwnd, &dwPid);
+    if (dwPid != dwProgramPid || !IsWindowVisible(hwnd) ||
+        !GetClassNameA(hwnd, szClass, sizeof szClass) ||
+        strcmp(szClass, "#32770") != 0 ||
+        GetWindow(hwnd, GW_OWNER) != q->hwndOwner)
+        return TRUE;
+    if (q->pszCaption) {
+        char szCaption[64] = "";
+        GetWindowTextA(hwnd, szCaption, sizeof szCaption);
+        if (strcmp(szCaption, q->pszCaption) != 0)
+            return TRUE;
+    }
+    if (q->nFound < 8)
+        q->hwndFound[q->nFound++] = hwnd;
+    return TRUE;
+}
+
+static int FindBoxes(BoxQuery *q) {
+    q->nFound = 0;
+    EnumWindows(CollectBox, (LPARAM)q);
+    return q->nFound;
+}
+
+typedef struct {
+    BoxQuery *q;
+    int nWanted;
+} BoxCount;
+
+static BOOL BoxesCounted(void *pv) {
+    BoxCount *c = pv;
+    return FindBoxes(c->q) == c->nWanted;
+}
+
+/* Waits until exactly n dialogs of the program with that owner (and
+   caption) are up. */
+static BOOL WaitForBoxes(BoxQuery *q, int n) {
+    BoxCount c = {q, n};
+    return WaitFor(BoxesCounted, &c);
+}
+
+static HWND WaitForBox(HWND hwndOwner, const char *pszCaption) {
+    BoxQuery q = {hwndOwner, pszCaption, {0}, 0};
+    return WaitForBoxes(&q, 1) ? q.hwndFound[0] : NULL;
+}
+
+static BOOL WindowGone(void *pv) { return !IsWindow((HWND)pv); }
+
+static BOOL MainEnabled(void *pv) {
+    (void)pv;
+    return IsWindowEnabled(hwndMain);
+}
+
+/* A button of a dialog, pressed as the mouse would. */
+static BOOL Click(HWND hwndDialog, int id) {
+    HWND hwndButton = GetDlgItem(hwndDialog, id);
+    return hwndButton && PostMessageA(hwndButton, BM_CLICK, 0, 0);
+}
+
+static void Choose(int id) {
+    if (!PostMessageA(hwndMain, WM_COMMAND, MAKEWPARAM(id, 0), 0))
+        Die("the command could not be posted to the main window");
+}
+
+/* Closes a box with its OK button and waits until it is gone. */
+static void Dismiss(HWND hwndBox) {
+    if (!Click(hwndBox, IDOK) || !WaitFor(WindowGone, hwndBox))
+        Fail("the box did not close on OK");
+}
+
+/* Checks a message box: its text, whether it shows an icon, and that OK is
+   its only button. */
+static void CheckBox(HWND hwndBox, const char *pszText, BOOL fIcon) {
+    static const int idOthers[] = {IDCANCEL, IDABORT, IDRETRY,
+                                   IDIGNORE, IDYES,    IDNO};
+    HWND hwndText = GetDlgItem(hwndBox, IDC_BOXTEXT);
+    char *psz = hwndText ? TextOf(hwndText) : NULL;
+    if (!psz || strcmp(psz, pszText) != 0)
+        Fail("box text is \"%s\", expected \"%s\"", psz ? psz : "(none)",
+             pszText);
+    free(psz);
+    HWND hwndIcon = GetDlgItem(hwndBox, IDC_BOXICON);
+    DWORD_PTR hIcon = 0;
+    if (hwndIcon)
+        SendMessageTimeoutA(hwndIcon, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG,
+                            dwTimeout, &hIcon);
+    if ((hIcon != 0) != fIcon)
+        Fail(fIcon ? "the box shows no icon" : "the box shows an icon");
+    HWND hwndOk = GetDlgItem(hwndBox, IDOK);
+    if (!hwndOk || !IsWindowVisible(hwndOk))
+        Fail("the box has no OK button");
+    for (size_t i = 0; i < sizeof idOthers / sizeof idOthers[0]; i++) {
+        HWND hwnd = GetDlgItem(hwndBox, idOthers[i]);
+        if (hwnd && IsWindowVisible(hwnd))
+            Fail("the box shows a button with id %d besides OK", idOthers[i]);
+    }
+}
+
+/* ---- steps ---- */
+
+static void CheckStyle(const char *pszWhat, HWND hwnd, int nIndex,
+                       DWORD dwWant, DWORD dwIgnore) {
+    DWORD dw = (DWORD)GetWindowLongA(hwnd, nIndex) & ~dwIgnore;
+    if (dw != dwWant)
+        Fail("%s is 0x%08lx, expected 0x%08lx", pszWhat, (unsigned long)dw,
+             (unsigned long)dwWant);
+}
+
+/* The window as it comes up: caption, size, style, menu, and an empty
+   editor that fills the client area and has the focus. */
+static void StepStarted(void) {
+    char szTitle[32] = "";
+    GetWindowTextA(hwndMain, szTitle, sizeof szTitle);
+    if (strcmp(szTitle, "Tolvane") != 0)
+        Fail("the caption is \"%s\"", szTitle);
+    RECT rc;
+    GetWindowRect(hwndMain, &rc);
+    if (rc.right - rc.left != 320 || rc.bottom - rc.top != 240)
+        Fail("the main window is %ld x %ld, expected 320 x 240",
+             (long)(rc.right - rc.left), (long)(rc.bottom - rc.top));
+    /* The system adds clipping and its own edge to a top-level window. */
+    CheckStyle("the main window's style", hwndMain, GWL_STYLE,
+               WS_OVERLAPPEDWINDOW | WS_VISIBLE, WS_CLIPSIBLINGS);
+    CheckStyle("the main window's extended style", hwndMain, GWL_EXSTYLE,
+               WS_EX_CLIENTEDGE, WS_EX_WINDOWEDGE);
+
+    HMENU hMenu = GetMenu(hwndMain);
+    char szItem[32];
+    if (!hMenu || GetMenuItemCount(hMenu) != 2)
+        Fail("the menu bar does not have two menus");
+    else if (!GetMenuStringA(hMenu, 0, szItem, sizeof szItem, MF_BYPOSITION) ||
+             strcmp(szItem, "&Archivo") != 0 ||
+             !GetMenuStringA(hMenu, 1, szItem, sizeof szItem, MF_BYPOSITION) ||
+             strcmp(szItem, "Ay&uda") != 0)
+        Fail("the menu bar does not read \"&Archivo\", \"Ay&uda\"");
+
+    HWND hwndEdit = Editor();
+    char szClass[16] = "";
+    GetClassNameA(hwndEdit, szClass, sizeof szClass);
+    if (lstrcmpiA(szClass, "Edit") != 0)
+        Fail("the editor is of class %s", szClass);
+    CheckStyle("the editor's style", hwndEdit, GWL_STYLE,
+               WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                   ES_WANTRETURN,
+               0);
+    RECT rcClient, rcEdit;
+    GetClientRect(hwndMain, &rcClient);
+    GetWindowRect(hwndEdit, &rcEdit);
+    MapWindowPoints(NULL, hwndMain, (POINT *)&rcEdit, 2);
+    if (!EqualRect(&rcClient, &rcEdit))
+        Fail("the editor covers (%ld,%ld)-(%ld,%ld) of a client area of "
+             "%ld x %ld",
+             (long)rcEdit.left, (long)rcEdit.top, (long)rcEdit.right,
+             (long)rcEdit.bottom, (long)rcClient.right, (long)rcClient.bottom);
+    char *psz = TextOf(hwndEdit);
+    if (!psz || *psz)
+        Fail("the editor does not start empty");
+    free(psz);
+
+    GUITHREADINFO gti;
+    gti.cbSize = sizeof gti;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(hwndMain, NULL), &gti) ||
+        gti.hwndFocus != hwndEdit)
+        Fail("the editor does not have the keyboard focus");
+}
+
+static void StepType(const char *pszFile) {
+    Bytes b = ReadWhole(pszFile);
+    if (!b.pch)
+        Die("cannot read the text to type");
+    if (!SetTextOf(Editor(), b.pch))
+        Fail("the editor refused the text");
+    char *psz = TextOf(Editor());
+    if (!psz || strlen(psz) != b.cb || memcmp(psz, b.pch, b.cb) != 0)
+        DescribeDifference("the editor text", psz ? psz : "",
+                           psz ? strlen(psz) : 0, b.pch, b.cb);
+    free(psz);
+    free(b.pch);
+}
+
+typedef struct {
+    const char *pszBefore;
+} TextChange;
+
+static BOOL EditorChanged(void *pv) {
+    TextChange *t = pv;
+    char *psz = TextOf(Editor());
+    BOOL f = psz && strcmp(psz, t->pszBefore) != 0;
+    free(psz);
+    return f;
+}
+
+static void StepPoem(void) {
+    char *pszBefore = TextOf(Editor());
+    if (!pszBefore)
+        Die("cannot read the editor");
+    TextChange t = {pszBefore};
+    Choose(ID_POEM);
+    if (!WaitFor(EditorChanged, &t))
+        Fail("the poem command did not change the editor text");
+    free(pszBefore);
+}
+
+static void StepEditorIs(const char *pszFile) {
+    Bytes b = ReadWhole(pszFile);
+    if (!b.pch)
+        Die("cannot read the expected text");
+    char *psz = TextOf(Editor());
+    if (!psz || strlen(psz) != b.cb || memcmp(psz, b.pch, b.cb) != 0)
+        DescribeDifference("the editor text", psz ? psz : "",
+                           psz ? strlen(psz) : 0, b.pch, b.cb);
+    free(psz);
+    free(b.pch);
+}
+
+/* Opens the save or open dialog, types the name into it and presses its OK
+   button; confirms the overwrite question when it comes. Returns once the
+   dialog is gone. */
+static void FillFileDialog(int idCommand, const char *pszName, BOOL fConfirm) {
+    Choose(idCommand);
+    HWND hwndDialog = WaitForBox(hwndMain, NULL);
+    if (!hwndDialog)
+        Die("no file dialog owned by the main window came up");
+    HWND hwndName = GetDlgItem(hwndDialog, IDC_FILENAME);
+    if (!hwndName)
+        Die("the file dialog has no file-name box");
+    char *pszEntry = TextOf(hwndName);
+    if (!pszEntry || *pszEntry)
+        Fail("the file-name box does not start empty");
+    free(pszEntry);
+    if (!SetTextOf(hwndName, pszName) || !Click(hwndDialog, IDOK))
+        Die("cannot fill in the file dialog");
+    if (fConfirm) {
+        HWND hwndQuestion = WaitForBox(hwndDialog, NULL);
+        if (!hwndQuestion || !Click(hwndQuestion, IDYES))
+            Die("no overwrite question to confirm");
+    }
+    if (!WaitFor(WindowGone, hwndDialog))
+        Die("the file dialog did not close");
+}
+
+typedef struct {
+    const char *pszPath;
+    Bytes want;
+} FileWait;
+
+static BOOL FileHolds(void *pv) {
+    FileWait *w = pv;
+    Bytes got = ReadWhole(w->pszPath);
+    BOOL f = got.pch && got.cb == w->want.cb &&
+             memcmp(got.pch, w->want.pch, got.cb) == 0;
+    free(got.pch);
+    return f;
+}
+
+/* Saves through the dialog under the typed name and waits until the file
+   where the dialog puts it holds exactly the expected bytes. */
+static void StepSave(const char *pszTyped, const char *pszResult,
+                     const char *pszExpected, BOOL fConfirm) {
+    FileWait w = {pszResult, ReadWhole(pszExpected)};
+    if (!w.want.pch)
+        Die("cannot read the expected page");
+    FillFileDialog(ID_SAVE_AS, pszTyped, fConfirm);
+    if (!WaitFor(FileHolds, &w)) {
+        Bytes got = ReadWhole(pszResult);
+        if (!got.pch)
+            Fail("no file %s after the save", pszResult);
+        else
+            DescribeDifference("the saved file", got.pch, got.cb, w.want.pch,
+                               w.want.cb);
+        free(got.pch);
+    }
+    if (!WaitFor(MainEnabled, NULL))
+        Fail("the main window stays disabled after the save");
+    BoxQuery q = {hwndMain, NULL, {0}, 0};
+    if (FindBoxes(&q))
+        Fail("a box is up after a save that worked");
+    free(w.want.pch);
+}
+
+/* Saves under a name that cannot be written and expects the failure box;
+   with a held file, that file is kept open without sharing meanwhile. */
+static void StepSaveFails(const char *pszTyped, const char *pszHold,
+                          BOOL fConfirm) {
+    HANDLE hHeld = INVALID_HANDLE_VALUE;
+    if (pszHold) {
+        hHeld = CreateFileA(pszHold, GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, NULL);
+        if (hHeld == INVALID_HANDLE_VALUE)
+            Die("cannot hold the file open");
+    }
+    FillFileDialog(ID_SAVE_AS, pszTyped, fConfirm);
+    HWND hwndBox = WaitForBox(hwndMain, "Error");
+    if (!hwndBox) {
+        Fail("no box \"Error\" owned by the main window after a failed save");
+    } else {
+        CheckBox(hwndBox, "Save file failed.", TRUE);
+        Dismiss(hwndBox);
+    }
+    if (hHeld != INVALID_HANDLE_VALUE)
+        CloseHandle(hHeld);
+}
+
+static void StepOpen(const char *pszPath) {
+    Bytes b = ReadWhole(pszPath);
+    if (!b.pch)
+        Die("cannot read the file to open");
+    /* The expected text must differ from what the editor holds, or a
+       command that did nothing would pass. */
+    char *pszBefore = TextOf(Editor());
+    if (!pszBefore || strcmp(pszBefore, b.pch) == 0)
+        Die("the editor already holds the file's text");
+    FillFileDialog(ID_OPEN, pszPath, FALSE);
+    TextChange t = {pszBefore};
+    if (!WaitFor(EditorChanged, &t))
+        Fail("the editor did not change after the open");
+    StepEditorIs(pszPath);
+    free(pszBefore);
+    free(b.pch);
+}
+
+static const char szAboutText[] =
+    "\xA1Tolvane!\nPoemas aleatorios para la web.\nVersi\xF3n 1.0";
+
+/* The About box has no owner: a second one opens beside the first, and the
+   main window's commands go on working while they are up. */
+static void StepAbout(const char *pszLinesFile) {
+    Bytes lines = ReadWhole(pszLinesFile);
+    if (!lines.pch)
+        Die("cannot read the lines for the poem");
+    const char *pszLines = lines.pch;
+    BoxQuery q = {NULL, "Acerca...", {0}, 0};
+    Choose(ID_ABOUT);
+    if (!WaitForBoxes(&q, 1))
+        Die("no box \"Acerca...\" without owner came up");
+    CheckBox(q.hwndFound[0], szAboutText, FALSE);
+
+    Choose(ID_ABOUT);
+    if (!WaitForBoxes(&q, 2))
+        Fail("a second About box did not open beside the first");
+
+    if (!SetTextOf(Editor(), pszLines))
+        Fail("the editor refused text while the About box was up");
+    TextChange t = {pszLines};
+    Choose(ID_POEM);
+    if (!WaitFor(EditorChanged, &t))
+        Fail("the poem command did not run while the About box was up");
+
+    int n = FindBoxes(&q);
+    for (int i = 0; i < n; i++)
+        Dismiss(q.hwndFound[i]);
+    free(lines.pch);
+}
+
+static void StepExit(void) {
+    Choose(ID_EXIT);
+    if (!WaitFor(WindowGone, hwndMain))
+        Fail("the main window did not close on Salir");
+}
+
+static const char szUsage[] =
+    "usage: driver [--timeout MS] STEP [ARG...]\n"
+    "  started                      the window as it comes up\n"
+    "  type FILE                    sets the editor text to FILE's bytes\n"
+    "  poem                         chooses Tolvane, waits for the page\n"
+    "  editor-is FILE               the editor holds FILE's bytes\n"
+    "  save NAME RESULT EXPECTED [--confirm]\n"
+    "                               saves as NAME; RESULT then holds EXPECTED\n"
+    "  save-fails NAME [--hold FILE] [--confirm]\n"
+    "                               saving as NAME shows the failure box\n"
+    "  open FILE                    opens FILE; the editor then holds it\n"
+    "  about FILE                   the About box, twice, and a poem of the\n"
+    "                               lines in FILE made while they are up\n"
+    "  exit                         chooses Salir, waits for the close\n";
+
+int main(int argc, char **argv) {
+    int i = 1;
+    if (i + 1 < argc && strcmp(argv[i], "--timeout") == 0) {
+        dwTimeout = (DWORD)strtoul(argv[i + 1], NULL, 10);
+        i += 2;
+    }
+    if (i >= argc) {
+        fputs(szUsage, stderr);
+        return 2;
+    }
+    const char *pszStep = argv[i++];
+    int nArgs = argc - i;
+    char **ppszArg = argv + i;
+    BOOL fConfirm = nArgs > 0 && strcmp(ppszArg[nArgs - 1], "--confirm") == 0;
+    if (fConfirm)
+        nArgs--;
+
+    FindMain();
+    if (strcmp(pszStep, "started") == 0 && nArgs == 0)
+        StepStarted();
+    else if (strcmp(pszStep, "type") == 0 && nArgs == 1)
+        StepType(ppszArg[0]);
+    else if (strcmp(pszStep, "poem") == 0 && nArgs == 0)
+        StepPoem();
+    else if (strcmp(pszStep, "editor-is") == 0 && nArgs == 1)
+        StepEditorIs(ppszArg[0]);
+    else if (strcmp(pszStep, "save") == 0 && nArgs == 3)
+        StepSave(ppszArg[0], ppszArg[1], ppszArg[2], fConfirm);
+    else if (strcmp(pszStep, "save-fails") == 0 && nArgs == 1)
+        StepSaveFails(ppszArg[0], NULL, fConfirm);
+    else if (strcmp(pszStep, "save-fails") == 0 && nArgs == 3 &&
+             strcmp(ppszArg[1], "--hold") == 0)
+        StepSaveFails(ppszArg[0], ppszArg[2], fConfirm);
+    else if (strcmp(pszStep, "open") == 0 && nArgs == 1)
+        StepOpen(ppszArg[0]);
+    else if (strcmp(pszStep, "about") == 0 && nArgs == 1)
+        StepAbout(ppszArg[0]);
+    else if (strcmp(pszStep, "exit") == 0 && nArgs == 0)
+        StepExit();
+    else {
+        fputs(szUsage, stderr);
+        return 2;
+    }
+    return nFailures ? 1 : 0;
+}
