@@ -12,7 +12,7 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
   xvfb xauth
-  icoutils
+  icoutils librsvg2-bin
 )
 
 missing=()

@@ -5,6 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 echo "== native build and tests"
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo
+windows=()
+if [ -f build/windows/src/tolvane.exe ]; then
+  windows=(-DTOLVANE_WINDOWS_BUILD_DIR="$PWD/build/windows")
+fi
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo "${windows[@]}"
 cmake --build build/native -j "$jobs"
 ctest --test-dir build/native -j "$jobs" --output-on-failure

@@ -273,15 +273,10 @@ static void StepStarted(void) {
     CheckStyle("the main window's extended style", hwndMain, GWL_EXSTYLE,
                WS_EX_CLIENTEDGE, WS_EX_WINDOWEDGE);
 
-    HMENU hMenu = GetMenu(hwndMain);
-    char szItem[32];
-    if (!hMenu || GetMenuItemCount(hMenu) != 2)
-        Fail("the menu bar does not have two menus");
-    else if (!GetMenuStringA(hMenu, 0, szItem, sizeof szItem, MF_BYPOSITION) ||
-             strcmp(szItem, "&Archivo") != 0 ||
-             !GetMenuStringA(hMenu, 1, szItem, sizeof szItem, MF_BYPOSITION) ||
-             strcmp(szItem, "Ay&uda") != 0)
-        Fail("the menu bar does not read \"&Archivo\", \"Ay&uda\"");
+    /* Wine keeps a menu's items in the process that owns it, so only its
+       presence can be seen from here; the resource check reads the rest. */
+    if (!GetMenu(hwndMain))
+        Fail("the main window has no menu bar");
 
     HWND hwndEdit = Editor();
     char szClass[16] = "";
