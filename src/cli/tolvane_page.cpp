@@ -1,6 +1,7 @@
 // tolvane-page: the poem command without the window, for scripts. It builds
 // the page exactly as the first poem command of a run of the program would.
 #include "../poem/verse.h"
+#include "runtime_files.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -14,7 +15,8 @@
 static const char kUsage[] =
     "usage: tolvane-page [--with-scripts] INPUT OUTPUT\n"
     "  Turns the verse lines in INPUT into a poem page written to OUTPUT;\n"
-    "  '-' is standard input or standard output.\n";
+    "  '-' is standard input or standard output. --with-scripts also writes\n"
+    "  the page's runtime into the folder scripts/ beside OUTPUT.\n";
 
 // Reads the whole input; the text is what an editor would hold, so it ends
 // at the first zero byte. Returns null with errno set on failure.
@@ -65,14 +67,18 @@ int main(int argc, char **argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    int iArg = 1;
-    if (iArg < argc && strcmp(argv[iArg], "--with-scripts") == 0)
+    int iArg = 1, fWithScripts = 0;
+    if (iArg < argc && strcmp(argv[iArg], "--with-scripts") == 0) {
+        fWithScripts = 1;
         iArg++;
-    if (argc - iArg != 2) {
+    }
+    if (argc - iArg != 2 ||
+        (fWithScripts && strcmp(argv[iArg + 1], "-") == 0)) {
         fputs(kUsage, stderr);
         return 2;
     }
     const char *pszIn = argv[iArg], *pszOut = argv[iArg + 1];
+    char szScriptsMsg[4096];
 
     char *pszText = ReadInput(pszIn);
     if (!pszText) {
@@ -104,6 +110,13 @@ int main(int argc, char **argv) {
         fprintf(stderr, "tolvane-page: %s\n", strerror(ENOMEM));
         return 1;
     }
+    // A runtime file in the way stops the run before anything is written.
+    if (fWithScripts &&
+        !PlaceRuntimeScripts(pszOut, 0, szScriptsMsg, sizeof szScriptsMsg)) {
+        free(pszPage);
+        fprintf(stderr, "tolvane-page: %s\n", szScriptsMsg);
+        return 1;
+    }
     DrawVerseOrder(n, order);
     WritePoemPage(pszPage, table, order, n);
     int ok = WriteOutput(pszOut, pszPage, cbPage);
@@ -111,6 +124,11 @@ int main(int argc, char **argv) {
     if (!ok) {
         fprintf(stderr, "tolvane-page: cannot write %s: %s\n", pszOut,
                 strerror(errno));
+        return 1;
+    }
+    if (fWithScripts &&
+        !PlaceRuntimeScripts(pszOut, 1, szScriptsMsg, sizeof szScriptsMsg)) {
+        fprintf(stderr, "tolvane-page: %s\n", szScriptsMsg);
         return 1;
     }
     return 0;

@@ -1,0 +1,377 @@
+// The page's runtime (web/scripts) in a script context, loaded as a page
+// loads it, and driven by the scripts of pages that tolvane-page makes.
+'use strict';
+const { test, after } = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const vm = require('node:vm');
+const H = require('./helpers.js');
+
+const dir = H.tempDir('runtime');
+after(() => fs.rmSync(dir, { recursive: true, force: true }));
+
+let pageCount = 0;
+function page(lines) {
+  return H.readPage(H.makePage(dir, lines, { withScripts: false, name: `p${pageCount++}.html` }));
+}
+
+const frame = (line) => ']' + line + '\n[-';
+const plain = (value) => JSON.parse(JSON.stringify(value));
+const location = (hash) => ({ hash, href: 'file:///poemas/poema.html' + hash });
+
+function seeded(seed, extras) {
+  const context = H.loadRuntime(extras);
+  assert.strictEqual(context.Tolvane.ask(String(seed)), String(seed));
+  return context;
+}
+
+// The verses of one drawn body, each matched to the verse it shows; fails
+// unless every verse is there exactly once.
+function versesOf(body, verses) {
+  assert.ok(body.startsWith('<p>') && body.endsWith('</p>'), body.slice(0, 80));
+  const lines = body.slice(3, -4).split('<BR>');
+  assert.strictEqual(lines.pop(), '', 'the last verse ends in a line break');
+  assert.strictEqual(lines.length, verses.length);
+  const used = new Set();
+  return lines.map((line) => {
+    const k = verses.findIndex((v, i) => !used.has(i) && H.shownAs(line, v));
+    assert.ok(k >= 0, `no verse shows as ${JSON.stringify(line)}`);
+    used.add(k);
+    return { line, verse: verses[k], index: k, ...H.shownAs(line, verses[k]) };
+  });
+}
+
+test('the four functions are globals once the two scripts have run', () => {
+  const context = H.loadRuntime();
+  for (const name of ['intercambiar_frases', 'generar_orden', 'ponerConjunciones', 'poner_string_char'])
+    assert.strictEqual(vm.runInContext(`typeof ${name}`, context), 'function', name);
+});
+
+test('generar_orden gives an order of every length from 0 to 255', () => {
+  const context = H.loadRuntime();
+  for (let n = 0; n <= 255; n++) {
+    const order = Array.from(context.generar_orden(n, []));
+    assert.strictEqual(order.length, n);
+    assert.deepStrictEqual(order.slice().sort((a, b) => a - b), [...Array(n).keys()], `n = ${n}`);
+  }
+});
+
+test('anchored indexes keep their place and the others are shuffled', () => {
+  const cases = [
+    [10, [0, 3, 9], [0, 3, 9]],
+    [5, [4, 4, 1], [1, 4]],
+    [6, [-1, 6, 2.5, NaN, null, '2'], []],
+    [3, [0, 1, 2], [0, 1, 2]],
+    [4, [1, 2], [1, 2]],
+    [1, [0], [0]],
+    [0, [0], []],
+  ];
+  const context = seeded(11);
+  for (const [n, anchors, fixed] of cases) {
+    const free = [...Array(n).keys()].filter((i) => !fixed.includes(i));
+    const seen = free.map(() => new Set());
+    for (let draw = 0; draw < 200; draw++) {
+      const order = Array.from(context.generar_orden(n, anchors));
+      assert.strictEqual(order.length, n);
+      for (const i of fixed)
+        assert.strictEqual(order[i], i, `n = ${n}, anchors ${anchors}`);
+      assert.deepStrictEqual(free.map((i) => order[i]).sort((a, b) => a - b), free);
+      free.forEach((i, k) => seen[k].add(order[i]));
+    }
+    if (free.length > 1)
+      seen.forEach((values) => assert.strictEqual(values.size, free.length));
+  }
+});
+
+test('every order is as likely as any other', () => {
+  // Chi-square over the 24 orders of 4, and the 6 of 4 with one anchor.
+  for (const [anchors, orders, limit] of [[[], 24, 49.73], [[2], 6, 20.52]]) {
+    const context = seeded(2024);
+    const counts = new Map();
+    const draws = 1000 * orders;
+    for (let i = 0; i < draws; i++) {
+      const key = Array.from(context.generar_orden(4, anchors)).join('');
+      counts.set(key, (counts.get(key) || 0) + 1);
+    }
+    assert.strictEqual(counts.size, orders);
+    let chi = 0;
+    for (const count of counts.values())
+      chi += (count - 1000) ** 2 / 1000;
+    assert.ok(chi < limit, `chi-square ${chi} over ${orders} orders`);
+  }
+});
+
+test('break points never fall inside a tag, a comment, an entity or an open element', () => {
+  const cases = [
+    ['uno, dos', 4],
+    ['uno; dos', 4],
+    ['uno: dos', 4],
+    ['uno,dos', 0],
+    ['uno, ', 0],
+    [', uno', 0],
+    ['a, b, c, d, e', 5],
+    ['<b>uno, dos</b>', 0],
+    ['<b>uno</b>, dos', 11],
+    ['<br>uno, dos', 8],
+    ['<img src="a.png" /> uno, dos', 24],
+    ['<a title="uno, dos" href="x">tres</a> cuatro', 0],
+    ["<a title='uno, dos'>tres</a>, cuatro", 29],
+    ['<!-- uno, dos --> tres', 0],
+    ['uno &amp; dos', 0],
+    ['uno &amp; dos; tres', 14],
+    ['a < b, c', 6],
+    ['<i>sin cerrar, nunca', 0],
+    ['<em>uno</em>, <em>dos, tres</em>', 13],
+  ];
+  const { Tolvane } = H.loadRuntime();
+  for (const [line, cut] of cases)
+    assert.strictEqual(Tolvane.breakOf(line), cut, line);
+});
+
+test('intercambiar_frases exchanges whole second halves and loses no character', () => {
+  const verses = [
+    'Caminante, no hay camino,',
+    'se hace camino al andar; golpe a golpe',
+    'verso a verso: paso a paso',
+    'el mar, la mar',
+    '<b>negrita, sin corte</b>',
+    'sin pausa alguna',
+    'la noche &amp; el d&iacute;a, juntos',
+  ];
+  const { Tolvane } = H.loadRuntime();
+  const cuts = verses.map((v) => Tolvane.breakOf(v));
+  assert.deepStrictEqual(cuts.map((c) => c > 0), [true, true, true, true, false, false, true]);
+  const heads = verses.map((v, i) => (cuts[i] ? v.slice(0, cuts[i]) : v));
+  const tails = verses.map((v, i) => (cuts[i] ? v.slice(cuts[i]) : ''));
+  const sorted = (list) => list.join('').split('').sort().join('');
+  let exchanged = 0;
+  for (let seed = 1; seed <= 300; seed++) {
+    const context = seeded(seed);
+    const given = verses.map(frame);
+    const out = plain(context.intercambiar_frases(given));
+    assert.deepStrictEqual(given, verses.map(frame), 'the page\'s array stays as it was');
+    assert.strictEqual(out.length, verses.length);
+    const lines = out.map((element) => {
+      assert.ok(element.startsWith(']') && element.endsWith('\n[-'), JSON.stringify(element));
+      return element.slice(1, -3);
+    });
+    assert.strictEqual(sorted(lines), sorted(verses));
+    const tailsUsed = lines.map((line, i) => {
+      assert.ok(line.startsWith(heads[i]), `${line} keeps its first half`);
+      return line.slice(heads[i].length);
+    });
+    assert.deepStrictEqual(tailsUsed.slice().sort(), tails.slice().sort());
+    tailsUsed.forEach((tail, i) => {
+      if (!cuts[i])
+        assert.strictEqual(tail, '');
+      else if (tail !== tails[i])
+        exchanged++;
+    });
+  }
+  assert.ok(exchanged > 100 && exchanged < 700, `${exchanged} halves moved in 300 poems`);
+});
+
+test('ponerConjunciones consumes the framing and keeps every verse once', () => {
+  const verses = [
+    'a ]dentro[- b',
+    ']empieza con corchete',
+    'acaba en guion[-',
+    'normal y corriente',
+    '[-]',
+    '   ',
+  ];
+  const run = H.runPage(page(verses));
+  for (let i = 0; i < 50; i++)
+    versesOf(run.draw(), verses);
+
+  const context = H.loadRuntime();
+  const two = context.ponerConjunciones(frame('uno') + frame('dos'));
+  assert.ok(/^uno\n(?:[A-Za-z]+ )?dos\n$/.test(two), JSON.stringify(two));
+  for (const text of ['', 'hola', ']sin cierre', 'sin apertura\n[-'])
+    assert.strictEqual(context.ponerConjunciones(text), text);
+});
+
+test('linking words go only where they read well', () => {
+  const verses = [
+    'Caminante, no hay camino',
+    'se hace camino al andar.',
+    'El mar de la ma\xf1ana',
+    'Juan no vino nunca',
+    'y el viento sabe',
+    'hijo del agua',
+    'otro oto\xf1o lejano',
+    'ONU en la niebla',
+    '12 campanas',
+    '\xbfqui\xe9n llama?',
+    'la tarde:',
+    'pero nadie',
+    '<b>la</b> sombra',
+  ];
+  const run = H.runPage(page(verses), { location: location('#semilla=5') });
+  const words = new Set();
+  let linkedCount = 0;
+  for (let poem = 0; poem < 400; poem++) {
+    const shown = versesOf(run.draw(), verses);
+    shown.forEach((s, i) => {
+      const before = shown[i - 1];
+      if (s.linked === null)
+        return;
+      linkedCount++;
+      const word = s.linked, lower = word.toLowerCase();
+      words.add(lower);
+      assert.ok(before, 'no word before the first verse');
+      assert.strictEqual(before.linked, null, `two joints in a row: ${before.line} / ${s.line}`);
+      assert.ok(!/^(y |pero |ONU|12|\xbf)/.test(s.verse), `linked before "${s.verse}"`);
+      assert.ok(!/:$/.test(before.verse), `linked after "${before.verse}"`);
+      const capitalWanted = /^[A-Z]/.test(s.verse) || /[.?]$/.test(before.verse);
+      assert.strictEqual(word !== lower, capitalWanted, `${before.line} / ${s.line}`);
+      assert.strictEqual(!!s.lowered, s.verse.startsWith('El mar'), s.line);
+      if (s.verse.startsWith('hijo'))
+        assert.notStrictEqual(lower, 'y', s.line);
+      if (s.verse.startsWith('otro'))
+        assert.ok(lower !== 'o', s.line);
+      if (lower === 'e')
+        assert.ok(s.verse.startsWith('hijo'), s.line);
+      if (lower === 'u')
+        assert.ok(s.verse.startsWith('otro'), s.line);
+      if (lower === 'ni')
+        assert.ok(/\b(no|nunca|nadie)\b/.test(before.verse), `ni after "${before.verse}"`);
+    });
+  }
+  assert.ok(linkedCount > 400, `${linkedCount} linking words in 400 poems`);
+  for (const word of ['y', 'e', 'u', 'pero', 'ni', 'mientras'])
+    assert.ok(words.has(word), `never saw "${word}"`);
+});
+
+test('poner_string_char replaces every occurrence literally, left to right', () => {
+  const cases = [
+    ['a\nb\n', '\n', '<BR>', 'a<BR>b<BR>'],
+    ['a.b.c', '.', '-', 'a-b-c'],
+    ['x$&y$&', '$&', '1', 'x1y1'],
+    ['abc', 'b', '$&$`$\'', 'a$&$`$\'c'],
+    ['(a)+(a)+', '(a)+', 'z', 'zz'],
+    ['aaaa', 'aa', 'b', 'bb'],
+    ['aaa', 'aa', 'b', 'ba'],
+    ['a', 'a', 'aa', 'aa'],
+    ['abc', '', 'x', 'abc'],
+    ['', '\n', '<BR>', ''],
+    ['\\n', '\n', '<BR>', '\\n'],
+  ];
+  const context = H.loadRuntime();
+  for (const [text, sought, put, want] of cases)
+    assert.strictEqual(context.poner_string_char(text, sought, put), want, JSON.stringify([text, sought, put]));
+});
+
+test('the user\'s HTML and entities reach the body as they were typed', () => {
+  const verses = [
+    '<a class="vinculo" href="https://orvanda.example/a,b">uno, dos</a>',
+    'la noche &amp; el d&iacute;a &#233;',
+    '<b>negrita</b> y <i>cursiva</i>',
+    'a &lt; b &gt; c',
+  ];
+  const run = H.runPage(page(verses));
+  for (let i = 0; i < 30; i++) {
+    const body = run.draw();
+    for (const v of verses)
+      assert.strictEqual(body.split(v).length - 1, 1, `${v} in ${body}`);
+  }
+});
+
+test('without a seed the poems come from crypto.getRandomValues', () => {
+  const text = page(['uno', 'dos', 'tres', 'cuatro', 'cinco', 'seis']);
+  const series = (crypto) => {
+    const run = H.runPage(text, { crypto });
+    vm.runInContext('Math.random = function () { throw new Error("Math.random used"); };', run.context);
+    return [run.draw(), run.draw(), run.draw(), run.draw()];
+  };
+  const a = H.fakeCrypto(7), b = H.fakeCrypto(7), c = H.fakeCrypto(8);
+  const first = series(a);
+  assert.deepStrictEqual(series(b), first);
+  assert.notDeepStrictEqual(series(c), first);
+  assert.ok(a.calls.count > 0);
+
+  // A browser without it still gets poems.
+  const run = H.runPage(text, { crypto: undefined });
+  versesOf(run.draw(), ['uno', 'dos', 'tres', 'cuatro', 'cinco', 'seis']);
+});
+
+test('#semilla=N shows the same series, and each poem\'s address shows that poem', () => {
+  const text = page(['uno, dos', 'tres, cuatro', 'cinco', 'seis, siete', 'ocho', 'nueve']);
+  const draws = (run, count) => Array.from({ length: count }, () => run.draw());
+  const a = H.runPage(text, { location: location('#semilla=42') });
+  const b = H.runPage(text, { location: location('#semilla=0042') });
+  const series = draws(a, 6);
+  assert.deepStrictEqual(draws(b, 6), series);
+  assert.notDeepStrictEqual(draws(H.runPage(text, { location: location('#semilla=43') }), 6), series);
+
+  // The address of the third poem, from a page with and one without a seed.
+  for (const run of [H.runPage(text, { location: location('#semilla=42') }), H.runPage(text, { location: location('') })]) {
+    const poems = draws(run, 3);
+    const address = run.context.Tolvane.address();
+    assert.match(address, /^file:\/\/\/poemas\/poema\.html#semilla=[1-9][0-9]*$/);
+    const again = H.runPage(text, { location: location(address.slice(address.indexOf('#'))) });
+    assert.strictEqual(again.draw(), poems[2]);
+  }
+  const shared = H.runPage(text, { location: location('#semilla=42') });
+  draws(shared, 3);
+  const c = H.runPage(text, { location: location(shared.context.Tolvane.address().replace(/^[^#]*/, '')) });
+  assert.deepStrictEqual(draws(c, 3), series.slice(2, 5));
+});
+
+test('the address is read the same way everywhere', () => {
+  const cases = [
+    ['#semilla=42', '42'],
+    ['#semilla=007', '7'],
+    ['#semilla=0', '0'],
+    ['#x=1&semilla=5', '5'],
+    ['semilla=6', '6'],
+    ['#semilla=%31%32', '12'],
+    ['#semilla=' + '9'.repeat(40), '9'.repeat(40)],
+    ['#semilla=' + '9'.repeat(41), null],
+    ['#semilla=abc', null],
+    ['#semilla=', null],
+    ['#semilla=1e3', null],
+    ['#semilla=-4', null],
+    ['#semilla=%E0', null],
+    ['#otra=1', null],
+    ['', null],
+  ];
+  const { Tolvane } = H.loadRuntime();
+  for (const [hash, seed] of cases)
+    assert.strictEqual(Tolvane.seedFromHash(hash), seed, hash);
+});
+
+test('two poems in a row differ once there are three verses', () => {
+  for (const verses of [['uno', 'dos', 'tres'], ['mar', 'mar', 'sol'], ['A.', 'B.', 'C.']]) {
+    for (const hash of ['', '#semilla=9']) {
+      const run = H.runPage(page(verses), { location: location(hash) });
+      let last = run.draw();
+      for (let i = 0; i < 300; i++) {
+        const body = run.draw();
+        assert.notStrictEqual(body, last, `${verses} ${hash}`);
+        last = body;
+      }
+    }
+  }
+  // A poem asked for by its address is shown as it is, even the same again.
+  const run = H.runPage(page(['uno', 'dos', 'tres']));
+  const shown = run.draw();
+  run.context.Tolvane.ask(run.context.Tolvane.seed());
+  assert.strictEqual(run.draw(), shown);
+});
+
+test('one hazlo on the largest table shows all its verses', () => {
+  const verses = Array.from({ length: 255 }, (_, k) => {
+    let line = `verso ${k + 1}`;
+    while (line.length < 2047)
+      line += ' lejos';
+    return line.slice(0, 2047);
+  });
+  const text = page(verses);
+  const elements = H.pageElements(text);
+  assert.strictEqual(elements.length, 255);
+  const run = H.runPage(text);
+  for (let i = 0; i < 3; i++)
+    versesOf(run.draw(), verses);
+  assert.strictEqual(run.timers.set, 3);
+});
