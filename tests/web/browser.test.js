@@ -188,6 +188,42 @@ test('the reader can pause, draw another poem and share the one shown', async ()
     assert.strictEqual(await other.evaluate('document.querySelector("p").innerHTML'),
       await third.evaluate('document.querySelector("p").innerHTML'));
     assert.strictEqual(await otherPoems(), before + 1);
+
+    // A script error anywhere on the page is counted where tests can see it.
+    await third.evaluate('setTimeout(function () { throw new Error("probe"); }, 0)');
+    await third.passTime(10);
+    assert.deepStrictEqual(await third.evaluate(`[document.documentElement.dataset.tolvaneErrores,
+      document.documentElement.dataset.tolvaneError]`), ['1', 'Uncaught Error: probe (poema.html:1)']);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('the poem fades in unless the reader asks for less motion, and prints dark on white', async () => {
+  const url = pageUrl('styles', ['uno', 'dos', 'tres']);
+  const browser = await chromium.openBrowser();
+  const look = `(() => {
+    const p = getComputedStyle(document.querySelector('p'));
+    return { animation: p.animationName, color: p.color,
+      background: getComputedStyle(document.body).backgroundColor,
+      controls: getComputedStyle(document.querySelector('.tolvane-mandos')).display };
+  })()`;
+  try {
+    const cases = [
+      [[], { animation: 'tolvane-aparece', color: 'rgb(255, 255, 255)', background: 'rgb(0, 0, 0)', controls: 'flex' }],
+      [[{ name: 'prefers-reduced-motion', value: 'reduce' }], { animation: 'none', color: 'rgb(255, 255, 255)', background: 'rgb(0, 0, 0)', controls: 'flex' }],
+    ];
+    for (const [features, want] of cases) {
+      const page = await browser.newPage();
+      await page.call('Emulation.setEmulatedMedia', { features });
+      await page.open(url);
+      assert.deepStrictEqual(await page.evaluate(look), want, JSON.stringify(features));
+    }
+    const page = await browser.newPage();
+    await page.call('Emulation.setEmulatedMedia', { media: 'print' });
+    await page.open(url);
+    assert.deepStrictEqual(await page.evaluate(look),
+      { animation: 'none', color: 'rgb(0, 0, 0)', background: 'rgb(255, 255, 255)', controls: 'none' });
   } finally {
     await browser.close();
   }

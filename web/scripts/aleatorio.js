@@ -65,7 +65,7 @@ var Tolvane = (function (root) {
 
     if (typeof root.addEventListener === 'function') {
         root.addEventListener('error', function (event) {
-            var file = event.filename ? String(event.filename).replace(/^.*[\/\\]/, '') : '';
+            var file = event.filename ? String(event.filename).replace(/[?#].*$/, '').replace(/^.*[\/\\]/, '') : '';
             errorCount += 1;
             mark('errores', errorCount);
             mark('error', event.message + (file ? ' (' + file + ':' + event.lineno + ')' : ''));

@@ -213,6 +213,15 @@ function poner_string_char(texto, buscado, nuevo) {
         keep();
     }
 
+    // The page has no viewport of its own: without one a phone shows it as a
+    // shrunken desktop page.
+    if (doc.head && !doc.querySelector('meta[name="viewport"]')) {
+        var viewport = make('meta');
+        viewport.name = 'viewport';
+        viewport.content = 'width=device-width, initial-scale=1';
+        doc.head.appendChild(viewport);
+    }
+
     doc.addEventListener('keydown', onKey);
     root.addEventListener('hashchange', function () {
         if (root.Tolvane && root.Tolvane.wantsAddressSeed())
