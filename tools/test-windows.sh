@@ -1,3 +1,12 @@
 #!/usr/bin/env bash
-# Not yet in place.
-exit 0
+# The Windows program, cross-built with mingw-w64 into build/windows:
+# tolvane.exe, the companion tolvane-page.exe, the driver of the tests under
+# Wine, and the release folder. The native stage checks and runs them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+echo "== Windows build"
+cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/windows -j "$jobs"
+cmake --build build/windows --target release

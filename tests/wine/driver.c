@@ -19,8 +19,10 @@
 #define ID_SAVE_AS 9072
 #define ID_POEM 9073
 
-/* Wine's file dialog: the file-name box. */
-#define IDC_FILENAME 0x480
+/* The file dialog's file-name box: an edit control edt1, or the edit
+   control inside the combo box cmb13, as this Wine builds it. */
+#define IDC_FILENAME_EDIT 0x480
+#define IDC_FILENAME_COMBO 0x47C
 /* A message box: its text and its icon. */
 #define IDC_BOXTEXT 0xFFFF
 #define IDC_BOXICON 0x440
@@ -360,20 +362,64 @@ static void StepEditorIs(const char *pszFile) {
 /* Opens the save or open dialog, types the name into it and presses its OK
    button; confirms the overwrite question when it comes. Returns once the
    dialog is gone. */
+static BOOL CALLBACK FindNameEdit(HWND hwnd, LPARAM lParam) {
+    char szClass[16] = "";
+    GetClassNameA(hwnd, szClass, sizeof szClass);
+    if (lstrcmpiA(szClass, "Edit") == 0 &&
+        GetDlgCtrlID(hwnd) == IDC_FILENAME_COMBO) {
+        *(HWND *)lParam = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static HWND FileNameBox(HWND hwndDialog) {
+    HWND hwnd = GetDlgItem(hwndDialog, IDC_FILENAME_EDIT);
+    if (!hwnd)
+        EnumChildWindows(hwndDialog, FindNameEdit, (LPARAM)&hwnd);
+    return hwnd && IsWindowVisible(hwnd) ? hwnd : NULL;
+}
+
+static BOOL FileDialogReady(void *pv) {
+    HWND *phwnd = pv;
+    BoxQuery q = {hwndMain, NULL, {0}, 0};
+    if (FindBoxes(&q) != 1 || !FileNameBox(q.hwndFound[0]))
+        return FALSE;
+    *phwnd = q.hwndFound[0];
+    return TRUE;
+}
+
+static BOOL CALLBACK PrintChild(HWND hwnd, LPARAM lParam) {
+    char szClass[32] = "";
+    (void)lParam;
+    GetClassNameA(hwnd, szClass, sizeof szClass);
+    printf("    child id 0x%x class %s%s\n", GetDlgCtrlID(hwnd), szClass,
+           IsWindowVisible(hwnd) ? "" : " (hidden)");
+    return TRUE;
+}
+
 static void FillFileDialog(int idCommand, const char *pszName, BOOL fConfirm) {
     Choose(idCommand);
-    HWND hwndDialog = WaitForBox(hwndMain, NULL);
-    if (!hwndDialog)
-        Die("no file dialog owned by the main window came up");
-    HWND hwndName = GetDlgItem(hwndDialog, IDC_FILENAME);
-    if (!hwndName)
-        Die("the file dialog has no file-name box");
+    HWND hwndDialog = NULL;
+    if (!WaitFor(FileDialogReady, &hwndDialog)) {
+        BoxQuery q = {hwndMain, NULL, {0}, 0};
+        for (int i = 0; i < FindBoxes(&q); i++)
+            EnumChildWindows(q.hwndFound[i], PrintChild, 0);
+        Die("no file dialog with a file-name box came up");
+    }
+    HWND hwndName = FileNameBox(hwndDialog);
     char *pszEntry = TextOf(hwndName);
     if (!pszEntry || *pszEntry)
         Fail("the file-name box does not start empty");
     free(pszEntry);
-    if (!SetTextOf(hwndName, pszName) || !Click(hwndDialog, IDOK))
-        Die("cannot fill in the file dialog");
+    if (!SetTextOf(hwndName, pszName))
+        Die("cannot type into the file-name box");
+    char *pszTyped = TextOf(hwndName);
+    if (!pszTyped || strcmp(pszTyped, pszName) != 0)
+        Fail("the file-name box holds \"%s\"", pszTyped ? pszTyped : "");
+    free(pszTyped);
+    if (!Click(hwndDialog, IDOK))
+        Die("cannot press the file dialog's OK button");
     if (fConfirm) {
         HWND hwndQuestion = WaitForBox(hwndDialog, NULL);
         if (!hwndQuestion || !Click(hwndQuestion, IDYES))

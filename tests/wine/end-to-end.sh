@@ -114,6 +114,11 @@ wine_run "$work/expected.log" "$page_exe" "$(winpath "$verses")" \
 (cd "$work" && exec timeout 600 wine "$exe" >"$work/tolvane.log" 2>&1) &
 program_pid=$!
 
+# Files in the work folder that neither this script nor a save made.
+stray_files() {
+  (cd "$work" && ls -A | grep -vxE 'prefix|display|[a-z]+\.log|settings\.reg|expected\.html|poema\.html|abierto\.txt|empty\.txt|ocupado\.html') || true
+}
+
 steps=0
 step() {
   local name=$1
@@ -163,13 +168,16 @@ step "a file opened through the open dialog" open "$(winpath "$work/abierto.txt"
 
 : >"$work/empty.txt"
 step "the editor emptied" type "$(winpath "$work/empty.txt")"
-step "saving an empty editor shows the failure box" \
-  save-fails "$(winpath "$work/vacio.html")"
-check "and leaves an empty file" test -f "$work/vacio.html" -a ! -s "$work/vacio.html"
+step "saving an empty editor over the page shows the failure box" \
+  save-fails "$(winpath "$work/poema.html")" --confirm
+check "and leaves the page as it was" cmp "$work/poema.html" "$work/expected.html"
 
 step "lines typed again" type "$(winpath "$verses")"
 step "saving over a file that another program holds shows the failure box" \
   save-fails "$(winpath "$work/ocupado.html")" --hold "$(winpath "$work/ocupado.html")" --confirm
+
+check "no file of a failed save is left behind" test -z "$(stray_files)"
+check "the held file is untouched" test -f "$work/ocupado.html" -a ! -s "$work/ocupado.html"
 
 step "the About box, twice, with the window still at work" about "$(winpath "$verses")"
 
