@@ -32,13 +32,18 @@ static char *ScriptsPath(const char *pszPage, const char *pszName) {
     memcpy(psz, pszPage, cchDir);
     strcpy(psz + cchDir, "scripts");
     if (pszName) {
+#ifdef _WIN32
+        strcat(psz, "\\");
+#else
         strcat(psz, "/");
+#endif
         strcat(psz, pszName);
     }
     return psz;
 }
 
-static int CompareFile(const char *pszPath, const unsigned char *pb, size_t cb) {
+static int CompareFile(const char *pszPath, const unsigned char *pb,
+                       size_t cb) {
     struct stat st;
     if (stat(pszPath, &st) != 0)
         return errno == ENOENT ? FILE_ABSENT : FILE_ERROR;
