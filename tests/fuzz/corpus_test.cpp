@@ -2,9 +2,11 @@
 // every build, so the oracle itself and the cases it knows stay tested where
 // libFuzzer is not built.
 #include "poem_oracle.h"
+#include "round_trip.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -52,6 +54,18 @@ TEST(PoemCorpus, GeneratedTextsMakeThePageOrTheRefusal) {
         std::string fault = oracle::CheckPoemCommand(text, unsigned(round));
         ASSERT_EQ(fault, "") << "round " << round;
     }
+}
+
+TEST(DocFilesCorpus, EverySeedComesBackAfterASaveAndALoad) {
+    auto files = CorpusFiles("docfiles");
+    ASSERT_FALSE(files.empty());
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tolvane-corpus-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    for (const auto &file : files)
+        EXPECT_EQ(oracle::CheckLoadSaveLoad(ReadAll(file), pattern), "")
+            << file.filename();
+    std::filesystem::remove_all(pattern);
 }
 
 TEST(Oracle, ReadsLiteralsAsTheScriptEngineDoes) {

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <winstub.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -58,6 +62,41 @@ TEST(Memory, HundredPoemCommandsLeaveTheHeapAsItWas) {
         EXPECT_EQ(winstub::MessageBoxes().size(),
                   path.page || path.failAlloc ? 0u : 100u) << path.name;
     }
+}
+
+TEST(Memory, HundredLoadsAndSavesOfALargeFileLeaveTheHeapAsItWas) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tolvane-memory-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const std::filesystem::path dir = pattern;
+    const std::string first = (dir / "large.txt").string();
+    const std::string second = (dir / "copy.html").string();
+    // 8 MiB of every byte but zero, in lines of every length.
+    std::string bytes(8 << 20, 0);
+    for (size_t i = 0; i < bytes.size(); i++)
+        bytes[i] = char(1 + (i * 2654435761u >> 7) % 255);
+    std::ofstream(first, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+
+    winstub::Reset();
+    HWND main = winstub::MakeMainWindow(ID_EDITOR, "");
+    HWND edit = GetDlgItem(main, ID_EDITOR);
+    const int blocks = winstub::LiveBlocks();
+    const size_t liveBytes = winstub::LiveBytes();
+    for (int run = 0; run < 100; run++) {
+        // Back and forth, so every load reads what the save before it wrote.
+        const std::string &from = run % 2 ? second : first;
+        const std::string &to = run % 2 ? first : second;
+        ASSERT_TRUE(LoadFile(edit, from.c_str())) << "run " << run;
+        ASSERT_TRUE(SaveFile(edit, to.c_str())) << "run " << run;
+        ASSERT_EQ(winstub::LiveBlocks(), blocks) << "run " << run;
+        ASSERT_EQ(winstub::LiveBytes(), liveBytes) << "run " << run;
+    }
+    EXPECT_EQ(winstub::Text(edit), bytes);
+    std::ifstream in(first, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()), 2);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
