@@ -257,6 +257,15 @@ static void CheckStyle(const char *pszWhat, HWND hwnd, int nIndex,
              (unsigned long)dwWant);
 }
 
+/* Activation comes from the desktop a moment after the window shows. */
+static BOOL EditorHasFocus(void *pv) {
+    GUITHREADINFO gti;
+    (void)pv;
+    gti.cbSize = sizeof gti;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(hwndMain, NULL), &gti) &&
+           gti.hwndFocus == Editor();
+}
+
 /* The window as it comes up: caption, size, style, menu, and an empty
    editor that fills the client area and has the focus. */
 static void StepStarted(void) {
@@ -303,10 +312,7 @@ static void StepStarted(void) {
         Fail("the editor does not start empty");
     free(psz);
 
-    GUITHREADINFO gti;
-    gti.cbSize = sizeof gti;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(hwndMain, NULL), &gti) ||
-        gti.hwndFocus != hwndEdit)
+    if (!WaitFor(EditorHasFocus, NULL))
         Fail("the editor does not have the keyboard focus");
 }
 
@@ -536,9 +542,14 @@ static void StepAbout(const char *pszLinesFile) {
     if (!WaitFor(EditorChanged, &t))
         Fail("the poem command did not run while the About box was up");
 
+    /* The second box runs inside the first one's loop, so the first can
+       only go once the second has: press both, then wait for both. */
     int n = FindBoxes(&q);
     for (int i = 0; i < n; i++)
-        Dismiss(q.hwndFound[i]);
+        if (!Click(q.hwndFound[i], IDOK))
+            Fail("cannot press OK on an About box");
+    if (!WaitForBoxes(&q, 0))
+        Fail("the About boxes did not close on OK");
     free(lines.pch);
 }
 
