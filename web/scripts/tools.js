@@ -178,7 +178,7 @@ function poner_string_char(texto, buscado, nuevo) {
     }
 
     function onKey(event) {
-        if (event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey)
+        if (event.defaultPrevented || event.repeat || event.ctrlKey || event.altKey || event.metaKey)
             return;
         var target = event.target || {}, tag = String(target.tagName || '').toLowerCase(), key = event.key;
         if (tag === 'input' || tag === 'textarea' || tag === 'select' || target.isContentEditable) {
