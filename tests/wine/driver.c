@@ -5,19 +5,12 @@
 
    Commands are posted, never sent, since most of them open a modal loop.
    Every wait has a deadline. */
-#include <windows.h>
+#include "tolvane.h"
 
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#define ID_EDITOR 1001
-#define ID_ABOUT 9069
-#define ID_OPEN 9070
-#define ID_EXIT 9071
-#define ID_SAVE_AS 9072
-#define ID_POEM 9073
 
 /* The file dialog's file-name box: an edit control edt1, or the edit
    control inside the combo box cmb13, as this Wine builds it. */
@@ -316,17 +309,27 @@ static void StepStarted(void) {
         Fail("the editor does not have the keyboard focus");
 }
 
-static void StepType(const char *pszFile) {
+static Bytes ReadOrDie(const char *pszFile) {
     Bytes b = ReadWhole(pszFile);
     if (!b.pch)
-        Die("cannot read the text to type");
+        Die("cannot read a file the step needs");
+    return b;
+}
+
+static void ExpectEditorHolds(const Bytes *pWant) {
+    char *psz = TextOf(Editor());
+    if (!psz || strlen(psz) != pWant->cb ||
+        memcmp(psz, pWant->pch, pWant->cb) != 0)
+        DescribeDifference("the editor text", psz ? psz : "",
+                           psz ? strlen(psz) : 0, pWant->pch, pWant->cb);
+    free(psz);
+}
+
+static void StepType(const char *pszFile) {
+    Bytes b = ReadOrDie(pszFile);
     if (!SetTextOf(Editor(), b.pch))
         Fail("the editor refused the text");
-    char *psz = TextOf(Editor());
-    if (!psz || strlen(psz) != b.cb || memcmp(psz, b.pch, b.cb) != 0)
-        DescribeDifference("the editor text", psz ? psz : "",
-                           psz ? strlen(psz) : 0, b.pch, b.cb);
-    free(psz);
+    ExpectEditorHolds(&b);
     free(b.pch);
 }
 
@@ -354,14 +357,8 @@ static void StepPoem(void) {
 }
 
 static void StepEditorIs(const char *pszFile) {
-    Bytes b = ReadWhole(pszFile);
-    if (!b.pch)
-        Die("cannot read the expected text");
-    char *psz = TextOf(Editor());
-    if (!psz || strlen(psz) != b.cb || memcmp(psz, b.pch, b.cb) != 0)
-        DescribeDifference("the editor text", psz ? psz : "",
-                           psz ? strlen(psz) : 0, b.pch, b.cb);
-    free(psz);
+    Bytes b = ReadOrDie(pszFile);
+    ExpectEditorHolds(&b);
     free(b.pch);
 }
 
@@ -453,9 +450,7 @@ static BOOL FileHolds(void *pv) {
    where the dialog puts it holds exactly the expected bytes. */
 static void StepSave(const char *pszTyped, const char *pszResult,
                      const char *pszExpected, BOOL fConfirm) {
-    FileWait w = {pszResult, ReadWhole(pszExpected)};
-    if (!w.want.pch)
-        Die("cannot read the expected page");
+    FileWait w = {pszResult, ReadOrDie(pszExpected)};
     FillFileDialog(ID_SAVE_AS, pszTyped, fConfirm);
     if (!WaitFor(FileHolds, &w)) {
         Bytes got = ReadWhole(pszResult);
@@ -498,9 +493,7 @@ static void StepSaveFails(const char *pszTyped, const char *pszHold,
 }
 
 static void StepOpen(const char *pszPath) {
-    Bytes b = ReadWhole(pszPath);
-    if (!b.pch)
-        Die("cannot read the file to open");
+    Bytes b = ReadOrDie(pszPath);
     /* The expected text must differ from what the editor holds, or a
        command that did nothing would pass. */
     char *pszBefore = TextOf(Editor());
@@ -510,7 +503,7 @@ static void StepOpen(const char *pszPath) {
     TextChange t = {pszBefore};
     if (!WaitFor(EditorChanged, &t))
         Fail("the editor did not change after the open");
-    StepEditorIs(pszPath);
+    ExpectEditorHolds(&b);
     free(pszBefore);
     free(b.pch);
 }
@@ -521,9 +514,7 @@ static const char szAboutText[] =
 /* The About box has no owner: a second one opens beside the first, and the
    main window's commands go on working while they are up. */
 static void StepAbout(const char *pszLinesFile) {
-    Bytes lines = ReadWhole(pszLinesFile);
-    if (!lines.pch)
-        Die("cannot read the lines for the poem");
+    Bytes lines = ReadOrDie(pszLinesFile);
     const char *pszLines = lines.pch;
     BoxQuery q = {NULL, "Acerca...", {0}, 0};
     Choose(ID_ABOUT);
