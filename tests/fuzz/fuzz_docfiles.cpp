@@ -8,31 +8,24 @@
 #include <filesystem>
 #include <string>
 
-static std::string g_folder;
-
-static void RemoveFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_folder, ignored);
-}
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    std::string pattern =
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // A folder per input: libFuzzer ends without running exit handlers, so
+    // nothing made for the whole run would be removed. A finding keeps its
+    // folder, with the files as the failing save left them.
+    std::string folder =
         (std::filesystem::temp_directory_path() / "tolvane-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
+    if (!mkdtemp(folder.data())) {
         std::perror("mkdtemp");
         std::abort();
     }
-    g_folder = pattern;
-    std::atexit(RemoveFolder);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string fault = oracle::CheckLoadSaveLoad(
-        std::string(reinterpret_cast<const char *>(data), size), g_folder);
+        std::string(reinterpret_cast<const char *>(data), size), folder);
     if (!fault.empty()) {
-        std::fprintf(stderr, "load, save, load: %s\n", fault.c_str());
+        std::fprintf(stderr, "load, save, load: %s (files in %s)\n", fault.c_str(),
+                     folder.c_str());
         std::abort();
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return 0;
 }
