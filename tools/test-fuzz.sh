@@ -1,42 +1,78 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build/fuzz) and runs each from its
-# seed corpus for a short while, over every core; a finding fails the stage
-# and is kept under build/fuzz/findings. TOLVANE_FUZZ_SECONDS sets the time
-# per target (60 by default), TOLVANE_FUZZ_JOBS the parallel jobs.
+# seed corpus over every core; a finding fails the stage and its input is
+# kept under build/fuzz/findings.
+#
+#   TOLVANE_FUZZ_SECONDS  time per target (60 by default: the test command)
+#   TOLVANE_FUZZ_RUNS     instead, this many inputs per target, counted
+#                         exactly, split over the jobs
+#   TOLVANE_FUZZ_JOBS     parallel jobs (the number of cores by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${TOLVANE_FUZZ_SECONDS:-60}
+runs=${TOLVANE_FUZZ_RUNS:-}
 jobs=${TOLVANE_FUZZ_JOBS:-$(nproc)}
-echo "== fuzz targets (libFuzzer, ${seconds}s each on $jobs jobs)"
+targets=(poem docfiles)
+if [ -n "$runs" ]; then
+  echo "== fuzz targets (libFuzzer, $runs inputs each on $jobs jobs)"
+else
+  echo "== fuzz targets (libFuzzer, ${seconds}s each on $jobs jobs)"
+fi
 CC=clang CXX=clang++ cmake -S . -B build/fuzz \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_FUZZ=ON >/dev/null
-targets=(poem docfiles)
 cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-mkdir -p build/fuzz/findings build/fuzz/logs
+root=$PWD
+findings=$root/build/fuzz/findings
+mkdir -p "$findings"
 # The file target saves (and flushes) on every input: a memory-backed
 # temporary folder keeps it from waiting on the disk.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
+
 for target in "${targets[@]}"; do
-  work=build/fuzz/corpus/$target
-  log=build/fuzz/logs/$target.log
-  mkdir -p "$work"
-  dict=()
-  [ -f "tests/fuzz/$target.dict" ] && dict=(-dict="tests/fuzz/$target.dict")
+  fuzzer=$root/build/fuzz/tests/fuzz/fuzz_$target
+  work=$root/build/fuzz/corpus/$target
+  logs=$root/build/fuzz/logs/$target
+  rm -rf "$logs"
+  mkdir -p "$work" "$logs"
+  options=(-max_len=8192 -timeout=10 -rss_limit_mb=4096
+           -artifact_prefix="$findings/$target-")
+  [ -f "tests/fuzz/$target.dict" ] && options+=(-dict="$root/tests/fuzz/$target.dict")
   # New inputs go to the work corpus; the committed seeds stay as they are.
-  if build/fuzz/tests/fuzz/fuzz_$target -fork="$jobs" -max_total_time="$seconds" \
-      -max_len=8192 -timeout=10 -rss_limit_mb=4096 "${dict[@]}" \
-      -artifact_prefix="build/fuzz/findings/$target-" \
-      "$work" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
-    echo "fuzz_$target: $(grep -E '^#[0-9]+' "$log" | tail -n 1)"
+  corpora=("$work" "$root/tests/fuzz/corpus/$target")
+  before=$(find "$findings" -name "$target-*" | wc -l)
+
+  if [ -n "$runs" ]; then
+    # Separate jobs, each with its own exact count in its log.
+    each=$(( (runs + jobs - 1) / jobs ))
+    (cd "$logs" && "$fuzzer" -jobs="$jobs" -workers="$jobs" -runs="$each" \
+      "${options[@]}" "${corpora[@]}" >main.log 2>&1) || true
+    done_jobs=$(cat "$logs"/fuzz-*.log | grep -c '^Done [0-9]* runs' || true)
+    total=$(cat "$logs"/fuzz-*.log | sed -n 's/^Done \([0-9]*\) runs.*/\1/p' |
+            awk '{ s += $1 } END { print s + 0 }')
+    ok=$([ "$done_jobs" -eq "$jobs" ] && echo 1 || echo 0)
+    summary="$total inputs in $done_jobs of $jobs jobs, nothing found"
   else
-    tail -n 60 "$log"
-    echo "fuzz_$target: FINDING (log $log, input under build/fuzz/findings)" >&2
+    ok=1
+    "$fuzzer" -fork="$jobs" -max_total_time="$seconds" "${options[@]}" \
+      "${corpora[@]}" >"$logs/main.log" 2>&1 || ok=0
+    summary=$(grep -E '^#[0-9]+' "$logs/main.log" | tail -n 1)
+  fi
+
+  after=$(find "$findings" -name "$target-*" | wc -l)
+  if [ "$ok" -ne 1 ] || [ "$after" -ne "$before" ]; then
+    for log in "$logs"/*.log; do
+      if grep -qE 'ERROR|SUMMARY|deadly|==[0-9]+==' "$log"; then
+        tail -n 60 "$log"
+      fi
+    done
+    echo "fuzz_$target: FINDING (logs in $logs, inputs in $findings)" >&2
     exit 1
   fi
+  echo "fuzz_$target: $summary"
 done
