@@ -25,6 +25,7 @@ echo "No display (DISPLAY is not set): Tolvane's window cannot be shown here."
 echo "Making the example page with tolvane-page instead."
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/native -j "$jobs" --target tolvane-page
-mkdir -p build/example
+# A fresh folder: the scripts of an earlier build may differ from these.
+rm -rf build/example && mkdir -p build/example
 build/native/src/tolvane-page --with-scripts examples/versos.txt build/example/poema.html
 echo "Wrote build/example/poema.html"

@@ -21,13 +21,30 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# A package can be listed as installed while its command is gone (a removed
+# alternative link, say): such packages are installed again.
+commands=(
+  cmake:cmake clang++:clang node:nodejs chromium:chromium
+  i686-w64-mingw32-g++:g++-mingw-w64-i686-win32
+  i686-w64-mingw32-windres:binutils-mingw-w64-i686
+  wine:wine Xvfb:xvfb icotool:icoutils rsvg-convert:librsvg2-bin
+)
+reinstall=()
+for entry in "${commands[@]}"; do
+  command -v "${entry%%:*}" >/dev/null 2>&1 || reinstall+=("${entry#*:}")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#reinstall[@]} -eq 0 ] && exit 0
 
-echo "setup: installing ${missing[*]}"
+echo "setup: installing ${missing[*]} ${reinstall[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
 $sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+if [ ${#reinstall[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends --reinstall "${reinstall[@]}"
+fi
