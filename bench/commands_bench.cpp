@@ -14,10 +14,8 @@
 #include <fstream>
 #include <string>
 
-static void BM_PoemCommandLargestTable(benchmark::State &state) {
-    std::string text;
-    for (int i = 0; i < VERSE_SLOTS; i++)
-        text += std::string(VERSE_MAX_BYTES, char('a' + i % 26)) + "\r\n";
+// Each iteration puts the text back into the editor and runs the command.
+static void RunPoemCommand(benchmark::State &state, const std::string &text) {
     winstub::Reset();
     HWND main = winstub::MakeMainWindow(ID_EDITOR, "");
     HWND edit = GetDlgItem(main, ID_EDITOR);
@@ -27,6 +25,13 @@ static void BM_PoemCommandLargestTable(benchmark::State &state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
+
+static void BM_PoemCommandLargestTable(benchmark::State &state) {
+    std::string text;
+    for (int i = 0; i < VERSE_SLOTS; i++)
+        text += std::string(VERSE_MAX_BYTES, char('a' + i % 26)) + "\r\n";
+    RunPoemCommand(state, text);
+}
 BENCHMARK(BM_PoemCommandLargestTable)->Unit(benchmark::kMicrosecond);
 
 static void BM_PoemCommandBlankLines(benchmark::State &state) {
@@ -34,14 +39,7 @@ static void BM_PoemCommandBlankLines(benchmark::State &state) {
     while (text.size() < size_t(state.range(0)))
         text += "\r\n";
     text += "verse";
-    winstub::Reset();
-    HWND main = winstub::MakeMainWindow(ID_EDITOR, "");
-    HWND edit = GetDlgItem(main, ID_EDITOR);
-    for (auto _ : state) {
-        winstub::SetText(edit, text);
-        DoFileTolvane(main);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    RunPoemCommand(state, text);
 }
 BENCHMARK(BM_PoemCommandBlankLines)->RangeMultiplier(8)->Range(1 << 10, 64 << 20)
     ->Unit(benchmark::kMicrosecond);
