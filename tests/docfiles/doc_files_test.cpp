@@ -4,8 +4,7 @@
 #include "temp_folder.h"
 #include "tolvane.h"
 
-#include <gtest/gtest.h>
-#include <winstub.h>
+#include "stub_test.h"
 
 #include <functional>
 #include <string>
@@ -15,16 +14,11 @@ namespace {
 const BOOL kOpen = FALSE;
 const BOOL kSave = TRUE;
 
-class DocFiles : public testing::Test {
+class DocFiles : public StubTest {
   protected:
-    void SetUp() override {
-        winstub::Reset();
-        blocksBefore = winstub::LiveBlocks();
-    }
     void TearDown() override {
-        EXPECT_EQ(winstub::LiveBlocks(), blocksBefore);
         EXPECT_EQ(winstub::OpenFiles(), 0);
-        winstub::Reset();
+        StubTest::TearDown();
     }
 
     HWND Main(const std::string &text) {
@@ -41,17 +35,11 @@ class DocFiles : public testing::Test {
     }
 
     void ExpectOnlyBox(const std::string &text) {
-        ASSERT_EQ(winstub::MessageBoxes().size(), 1u);
-        const auto &box = winstub::MessageBoxes()[0];
-        EXPECT_EQ(box.owner, main);
-        EXPECT_EQ(box.text, text);
-        EXPECT_EQ(box.caption, "Error");
-        EXPECT_EQ(box.type, UINT(MB_ICONEXCLAMATION | MB_OK));
+        ExpectOnlyErrorBox(main, text);
     }
 
     TempFolder folder;
     HWND main = nullptr;
-    int blocksBefore = 0;
 };
 
 TEST_F(DocFiles, BothDialogsGetTheSameRequestButTheFlags) {

@@ -2,21 +2,14 @@
 #include "tolvane.h"
 #include "verse.h"
 
-#include <gtest/gtest.h>
-#include <winstub.h>
+#include "stub_test.h"
 
 #include <string>
 
 namespace {
 
-class PoemCommand : public testing::Test {
+class PoemCommand : public StubTest {
 protected:
-    void SetUp() override {
-        winstub::Reset();
-        blocksBefore = winstub::LiveBlocks();
-    }
-    void TearDown() override { EXPECT_EQ(winstub::LiveBlocks(), blocksBefore); }
-
     HWND Main(const std::string &text) {
         main = winstub::MakeMainWindow(ID_EDITOR, text);
         return main;
@@ -24,7 +17,6 @@ protected:
     std::string Editor() { return winstub::Text(GetDlgItem(main, ID_EDITOR)); }
 
     HWND main = nullptr;
-    int blocksBefore = 0;
 };
 
 const std::string kHead = PAGE_HEAD;
@@ -72,12 +64,7 @@ TEST_F(PoemCommand, RefusedTextStaysWithItsMessage) {
         winstub::Reset();
         DoFileTolvane(Main(text));
         EXPECT_EQ(Editor(), text);
-        ASSERT_EQ(winstub::MessageBoxes().size(), 1u);
-        const auto &box = winstub::MessageBoxes()[0];
-        EXPECT_EQ(box.owner, main);
-        EXPECT_EQ(box.text, message);
-        EXPECT_EQ(box.caption, "Error");
-        EXPECT_EQ(box.type, UINT(MB_ICONEXCLAMATION | MB_OK));
+        ExpectOnlyErrorBox(main, message);
     }
 }
 

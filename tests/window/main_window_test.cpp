@@ -3,8 +3,7 @@
 #include "tolvane.h"
 #include "verse.h"
 
-#include <gtest/gtest.h>
-#include <winstub.h>
+#include "stub_test.h"
 
 #include <functional>
 #include <string>
@@ -20,17 +19,8 @@ const char kAboutText[] =
 const DWORD kEditorStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL |
                            ES_MULTILINE | ES_WANTRETURN;
 
-class MainWindow : public testing::Test {
+class MainWindow : public StubTest {
 protected:
-    void SetUp() override {
-        winstub::Reset();
-        blocksBefore = winstub::LiveBlocks();
-    }
-    void TearDown() override {
-        EXPECT_EQ(winstub::LiveBlocks(), blocksBefore);
-        winstub::Reset();
-    }
-
     // Runs the program. When its loop first waits for input, whileRunning
     // gets the main window, as a user would; then, unless it already ended
     // the program, "Salir" is chosen. Returns WinMain's result.
@@ -76,7 +66,6 @@ protected:
 
     HWND main = nullptr;
     bool loopRan = false;
-    int blocksBefore = 0;
 };
 
 TEST_F(MainWindow, RegistersTheClassRecord) {
