@@ -26,6 +26,8 @@ void ClearFaults();
 // Used by the stand-in's functions: counts the call and says whether it must
 // fail now.
 bool ShouldFail(const std::string &name);
+// Counts a call of a function that never fails.
+int CountCall(const std::string &name);
 // How many times the named function was called since Reset().
 int CallCount(const std::string &name);
 
@@ -103,9 +105,9 @@ struct FileDialogRecord {
     std::string defaultExtension;
 };
 const std::vector<FileDialogRecord> &FileDialogs();
-// Answers the next file dialogs: a path is copied into the name buffer (as
-// the dialog would) and the dialog returns nonzero; an answer of
-// std::nullopt-like empty string with cancel=true returns zero.
+// Answers the next file dialogs, one answer each, in order: a path is copied
+// into the name buffer (as the dialog would) and the dialog returns nonzero;
+// cancel, or no answer left, makes it return zero.
 struct FileDialogAnswer {
     bool cancel = false;
     std::string path;

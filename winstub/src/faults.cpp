@@ -24,8 +24,10 @@ void ClearFaults() {
     g_always.clear();
 }
 
+int CountCall(const std::string &name) { return ++g_calls[name]; }
+
 bool ShouldFail(const std::string &name) {
-    int call = ++g_calls[name];
+    int call = CountCall(name);
     if (g_always.count(name))
         return true;
     auto it = g_planned.find(name);

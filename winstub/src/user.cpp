@@ -335,9 +335,9 @@ LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) {
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam,
                               LPARAM lParam) {
-    // Only counted, so a test sees which messages a window procedure passes
-    // on; the platform's default handling does not fail.
-    (void)winstub::ShouldFail("DefWindowProcA");
+    // Counted, so a test sees which messages a window procedure passes on;
+    // the platform's default handling never fails.
+    winstub::CountCall("DefWindowProcA");
     Window *w = Find(hWnd);
     if (!w)
         return 0;
