@@ -1,7 +1,7 @@
 # Makes the folder handed to users, OUT/Tolvane, and OUT/Tolvane.zip: the
-# program without its debugging symbols, the user's notes and, once they are
-# in the tree, the page's scripts. Run by the Windows build's target
-# "release" with EXE, STRIP, SOURCE_DIR and OUT set.
+# program without its debugging symbols, the user's notes and the page's
+# runtime. Run by the Windows build's target "release" with EXE, STRIP,
+# SOURCE_DIR and OUT set.
 set(folder ${OUT}/Tolvane)
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${folder})
@@ -14,18 +14,11 @@ if(failed)
 endif()
 file(COPY ${SOURCE_DIR}/res/LEEME.txt DESTINATION ${folder})
 
-# The page loads these three from a folder "scripts" beside itself.
-set(missing)
-foreach(name IN ITEMS aleatorio.js tools.js tools.css)
-  if(EXISTS ${SOURCE_DIR}/web/scripts/${name})
-    file(COPY ${SOURCE_DIR}/web/scripts/${name} DESTINATION ${folder}/scripts)
-  else()
-    list(APPEND missing ${name})
-  endif()
+# The page loads its runtime from a folder "scripts" beside itself.
+file(STRINGS ${SOURCE_DIR}/web/runtime-files.txt runtime_names REGEX "^[^#]")
+foreach(name IN LISTS runtime_names)
+  file(COPY ${SOURCE_DIR}/web/scripts/${name} DESTINATION ${folder}/scripts)
 endforeach()
-if(missing)
-  message(WARNING "web/scripts lacks ${missing}: the release's pages will not run")
-endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${OUT}/Tolvane.zip
                         --format=zip Tolvane

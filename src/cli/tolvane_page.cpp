@@ -1,6 +1,6 @@
 // tolvane-page: the poem command without the window, for scripts. It builds
 // the page exactly as the first poem command of a run of the program would.
-#include "../poem/verse.h"
+#include "../poem/core/verse.h"
 #include "runtime_files.h"
 
 #include <errno.h>
@@ -94,17 +94,14 @@ int main(int argc, char **argv) {
     }
 
     static VerseTable table;
-    VerseOrder order;
-    int32_t nLongLine;
-    int32_t n = BuildVerseTable(pszText, table, &nLongLine);
+    char szMsg[96];
+    size_t cbPage;
+    int32_t n = PreparePoemPage(pszText, table, &cbPage, szMsg, sizeof szMsg);
     free(pszText);
     if (n == 0) {
-        char szMsg[96];
-        VerseFaultMessage(nLongLine, szMsg, sizeof szMsg);
         fprintf(stderr, "tolvane-page: %s\n", szMsg);
         return 1;
     }
-    size_t cbPage = PoemPageLength(table, n);
     char *pszPage = (char *)calloc(cbPage + 1, 1);
     if (!pszPage) {
         fprintf(stderr, "tolvane-page: %s\n", strerror(ENOMEM));
@@ -117,8 +114,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "tolvane-page: %s\n", szScriptsMsg);
         return 1;
     }
-    DrawVerseOrder(n, order);
-    WritePoemPage(pszPage, table, order, n);
+    DrawPoemPage(pszPage, table, n);
     int ok = WriteOutput(pszOut, pszPage, cbPage);
     free(pszPage);
     if (!ok) {

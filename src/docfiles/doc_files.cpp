@@ -3,7 +3,16 @@
 #include "../tolvane.h"
 
 #include <commdlg.h>
+#include <stddef.h>
 #include <string.h>
+
+#ifdef _WIN32
+// The dialog request is filled with its older size, without the Windows 2000
+// fields. mingw's OPENFILENAME_SIZE_VERSION_400A is no constant expression in
+// C++, so the assertion spells out what it measures.
+static_assert(offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == 76,
+              "OPENFILENAME_SIZE_VERSION_400A of the 32-bit layout");
+#endif
 
 // Two entries of label and pattern; the literal's own zero ends the list.
 static const char g_szFilter[] =

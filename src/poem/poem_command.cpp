@@ -1,6 +1,6 @@
 // The poem command: the editor text in, the poem page out, in its place.
 #include "../tolvane.h"
-#include "verse.h"
+#include "core/verse.h"
 
 // Reads the editor text into a fresh zero-filled block; null when the heap
 // says no or the editor gives nothing.
@@ -17,7 +17,6 @@ static char *ReadEditorText(HWND hEdit, int cch) {
 
 void DoFileTolvane(HWND hwnd) {
     VerseTable table; // half a megabyte: the Windows build reserves the stack
-    VerseOrder order;
     HWND hEdit = GetDlgItem(hwnd, ID_EDITOR);
     int cch = GetWindowTextLengthA(hEdit);
     if (cch <= 0)
@@ -26,25 +25,22 @@ void DoFileTolvane(HWND hwnd) {
     char *pszText = ReadEditorText(hEdit, cch);
     if (!pszText)
         return;
-    int32_t nLongLine;
-    int32_t n = BuildVerseTable(pszText, table, &nLongLine);
+    char szMsg[96];
+    size_t cbPage;
+    int32_t n = PreparePoemPage(pszText, table, &cbPage, szMsg, sizeof szMsg);
     // The cleaned text is not needed any more; the page gets a block of
     // exactly its own size.
     GlobalFree(pszText);
     if (n == 0) {
-        char szMsg[96];
-        VerseFaultMessage(nLongLine, szMsg, sizeof szMsg);
         MessageBoxA(hwnd, szMsg, "Error", MB_ICONEXCLAMATION | MB_OK);
         return;
     }
-    SIZE_T cbPage = PoemPageLength(table, n) + 1;
-    char *pszPage = (char *)GlobalAlloc(GMEM_ZEROINIT, cbPage);
+    char *pszPage = (char *)GlobalAlloc(GMEM_ZEROINIT, cbPage + 1);
     if (!pszPage)
         return;
     // Drawn only once the page can be written, so a command that fails
     // leaves no trace, not even in the random sequence.
-    DrawVerseOrder(n, order);
-    WritePoemPage(pszPage, table, order, n);
+    DrawPoemPage(pszPage, table, n);
     SetWindowTextA(hEdit, pszPage);
     GlobalFree(pszPage);
 }

@@ -2,26 +2,15 @@
 // menu, the dispatch of the menu commands and the About box.
 #include "../tolvane.h"
 
-#ifdef _WIN32
-#include <commdlg.h>
-#include <stddef.h>
+#include "window_texts.h"
 
-// The class record and the dialog request are laid out for the 32-bit
-// program; the document commands fill the request with the older size.
-// mingw's OPENFILENAME_SIZE_VERSION_400A is no constant expression in C++,
-// so the assertion spells out what it measures.
+#ifdef _WIN32
+// The class record is laid out for the 32-bit program.
 static_assert(sizeof(WNDCLASSEXA) == 48, "WNDCLASSEXA of the 32-bit layout");
-static_assert(offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == 76,
-              "OPENFILENAME_SIZE_VERSION_400A, the request without its "
-              "Windows 2000 fields");
 #endif
 
-static const char g_szClassName[] = "MyWindowClass";
+static const char g_szClassName[] = MAIN_CLASS_NAME;
 static HINSTANCE g_hInst;
-
-// Windows-1252: 0xA1 is the inverted exclamation mark, 0xF3 is o acute.
-static const char szAboutText[] =
-    "\xA1Tolvane!\nPoemas aleatorios para la web.\nVersi\xF3n 1.0";
 
 static const DWORD dwEditorStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL |
                                    WS_HSCROLL | ES_MULTILINE | ES_WANTRETURN;
@@ -46,7 +35,7 @@ static void FitEditor(HWND hwnd, WPARAM wSizeKind, LPARAM lSize) {
 
 // No owner: the main window and its menu stay usable while the box is open.
 static void ShowAbout(void) {
-    MessageBoxA(NULL, szAboutText, "Acerca...", MB_OK);
+    MessageBoxA(NULL, ABOUT_TEXT, ABOUT_CAPTION, MB_OK);
 }
 
 // The close happens when the loop delivers the posted message.
@@ -132,10 +121,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance,
         ShowStartupError("Window Registration Failed!");
         return 0;
     }
-    HWND hwnd = CreateWindowExA(WS_EX_CLIENTEDGE, g_szClassName, "Tolvane",
-                                WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                CW_USEDEFAULT, 320, 240, NULL, NULL, g_hInst,
-                                NULL);
+    HWND hwnd = CreateWindowExA(
+        WS_EX_CLIENTEDGE, g_szClassName, MAIN_TITLE, WS_OVERLAPPEDWINDOW,
+        CW_USEDEFAULT, CW_USEDEFAULT, 320, 240, NULL, NULL, g_hInst, NULL);
     if (!hwnd) {
         ShowStartupError("Window Creation Failed!");
         return 0;

@@ -8,7 +8,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 const H = require('./helpers.js');
 
-const NAMES = ['aleatorio.js', 'tools.js', 'tools.css'];
+// The runtime's files, as the build and the release take them.
+const NAMES = fs.readFileSync(path.join(H.SCRIPTS, '..', 'runtime-files.txt'), 'latin1')
+  .split('\n').map((l) => l.trim()).filter((l) => l && !l.startsWith('#'));
 
 function run(args, cwd) {
   const r = spawnSync(H.TOLVANE_PAGE, args, { cwd, encoding: 'utf8', timeout: 30000 });

@@ -2,6 +2,7 @@
 // message table of WndProc, the command table and the About box.
 #include "tolvane.h"
 #include "verse.h"
+#include "window/window_texts.h"
 
 #include "stub_test.h"
 
@@ -14,13 +15,12 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance,
 namespace {
 
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x400000);
-const char kAboutText[] =
-    "\xA1Tolvane!\nPoemas aleatorios para la web.\nVersi\xF3n 1.0";
+const char kAboutText[] = ABOUT_TEXT;
 const DWORD kEditorStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL |
                            ES_MULTILINE | ES_WANTRETURN;
 
 class MainWindow : public StubTest {
-protected:
+  protected:
     // Runs the program. When its loop first waits for input, whileRunning
     // gets the main window, as a user would; then, unless it already ended
     // the program, "Salir" is chosen. Returns WinMain's result.
@@ -45,7 +45,7 @@ protected:
 
     static HWND MainHwnd() {
         for (HWND hwnd : winstub::LiveWindows())
-            if (winstub::Info(hwnd)->className == "MyWindowClass")
+            if (winstub::Info(hwnd)->className == MAIN_CLASS_NAME)
                 return hwnd;
         return nullptr;
     }
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(MainWindow, RegistersTheClassRecord) {
     EXPECT_EQ(Run([](HWND) {}), 0);
-    const WNDCLASSEXA *wc = winstub::RegisteredClass("MyWindowClass");
+    const WNDCLASSEXA *wc = winstub::RegisteredClass(MAIN_CLASS_NAME);
     ASSERT_NE(wc, nullptr);
     EXPECT_EQ(wc->cbSize, sizeof(WNDCLASSEXA));
     EXPECT_EQ(wc->style, 0u);
@@ -82,7 +82,7 @@ TEST_F(MainWindow, RegistersTheClassRecord) {
     EXPECT_EQ(wc->hCursor, LoadCursorA(nullptr, IDC_ARROW));
     EXPECT_EQ(wc->hbrBackground, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
     EXPECT_STREQ(wc->lpszMenuName, "MAINMENU");
-    EXPECT_STREQ(wc->lpszClassName, "MyWindowClass");
+    EXPECT_STREQ(wc->lpszClassName, MAIN_CLASS_NAME);
     EXPECT_EQ(wc->hIconSm, LoadIconA(nullptr, IDI_APPLICATION));
     EXPECT_EQ(winstub::CallCount("RegisterClassExA"), 1);
 }
@@ -134,9 +134,9 @@ TEST_F(MainWindow, ShowsTheWindowAsTheShowCommandAsks) {
         int nCmdShow;
         bool editorFills;
     };
-    for (Case c : {Case{SW_SHOWNORMAL, true}, Case{SW_SHOWDEFAULT, true},
-                   Case{SW_SHOWMAXIMIZED, true},
-                   Case{SW_SHOWMINIMIZED, false}}) {
+    for (Case c :
+         {Case{SW_SHOWNORMAL, true}, Case{SW_SHOWDEFAULT, true},
+          Case{SW_SHOWMAXIMIZED, true}, Case{SW_SHOWMINIMIZED, false}}) {
         SCOPED_TRACE("show command " + std::to_string(c.nCmdShow));
         winstub::Reset();
         Run(
@@ -358,7 +358,7 @@ TEST_F(MainWindow, StartupFailuresShowTheirBoxAndReturnZero) {
         EXPECT_EQ(box.type, UINT(MB_ICONEXCLAMATION | MB_SYSTEMMODAL));
     }
     // The class is left registered when the window cannot be made.
-    EXPECT_NE(winstub::RegisteredClass("MyWindowClass"), nullptr);
+    EXPECT_NE(winstub::RegisteredClass(MAIN_CLASS_NAME), nullptr);
 }
 
 TEST_F(MainWindow, RunsWithoutAnEditorWhenItCannotBeMade) {
@@ -366,9 +366,9 @@ TEST_F(MainWindow, RunsWithoutAnEditorWhenItCannotBeMade) {
     int result = Run([&](HWND hwnd) {
         ASSERT_NE(hwnd, nullptr);
         EXPECT_TRUE(Children(hwnd).empty());
-        EXPECT_EQ(SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED,
-                               MAKELPARAM(100, 100)),
-                  0);
+        EXPECT_EQ(
+            SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(100, 100)),
+            0);
         EXPECT_EQ(SendMessageA(hwnd, WM_SETFOCUS, 0, 0), 0);
         EXPECT_EQ(winstub::Focus(), nullptr);
         EXPECT_EQ(SendMessageA(hwnd, WM_COMMAND, ID_POEM, 0), 0);

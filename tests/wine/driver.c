@@ -5,7 +5,10 @@
 
    Commands are posted, never sent, since most of them open a modal loop.
    Every wait has a deadline. */
-#include "tolvane.h"
+#include "resource.h"
+#include "window/window_texts.h"
+
+#include <windows.h>
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -122,18 +125,19 @@ static HWND Editor(void) { return GetDlgItem(hwndMain, ID_EDITOR); }
 
 static BOOL MainWindowThere(void *pv) {
     (void)pv;
-    hwndMain = FindWindowA("MyWindowClass", NULL);
+    hwndMain = FindWindowA(MAIN_CLASS_NAME, NULL);
     return hwndMain && IsWindowVisible(hwndMain) && Editor();
 }
 
 static void FindMain(void) {
     if (!WaitFor(MainWindowThere, NULL))
-        Die("no visible main window of class MyWindowClass with an editor");
+        Die("no visible main window of class " MAIN_CLASS_NAME
+            " with an editor");
     GetWindowThreadProcessId(hwndMain, &dwProgramPid);
 }
 
 typedef struct {
-    HWND hwndOwner;      /* the owner the box must have */
+    HWND hwndOwner;         /* the owner the box must have */
     const char *pszCaption; /* null: any */
     HWND hwndFound[8];
     int nFound;
@@ -216,7 +220,7 @@ static void Dismiss(HWND hwndBox) {
    its only button. */
 static void CheckBox(HWND hwndBox, const char *pszText, BOOL fIcon) {
     static const int idOthers[] = {IDCANCEL, IDABORT, IDRETRY,
-                                   IDIGNORE, IDYES,    IDNO};
+                                   IDIGNORE, IDYES,   IDNO};
     HWND hwndText = GetDlgItem(hwndBox, IDC_BOXTEXT);
     char *psz = hwndText ? TextOf(hwndText) : NULL;
     if (!psz || strcmp(psz, pszText) != 0)
@@ -242,8 +246,8 @@ static void CheckBox(HWND hwndBox, const char *pszText, BOOL fIcon) {
 
 /* ---- steps ---- */
 
-static void CheckStyle(const char *pszWhat, HWND hwnd, int nIndex,
-                       DWORD dwWant, DWORD dwIgnore) {
+static void CheckStyle(const char *pszWhat, HWND hwnd, int nIndex, DWORD dwWant,
+                       DWORD dwIgnore) {
     DWORD dw = (DWORD)GetWindowLongA(hwnd, nIndex) & ~dwIgnore;
     if (dw != dwWant)
         Fail("%s is 0x%08lx, expected 0x%08lx", pszWhat, (unsigned long)dw,
@@ -264,7 +268,7 @@ static BOOL EditorHasFocus(void *pv) {
 static void StepStarted(void) {
     char szTitle[32] = "";
     GetWindowTextA(hwndMain, szTitle, sizeof szTitle);
-    if (strcmp(szTitle, "Tolvane") != 0)
+    if (strcmp(szTitle, MAIN_TITLE) != 0)
         Fail("the caption is \"%s\"", szTitle);
     RECT rc;
     GetWindowRect(hwndMain, &rc);
@@ -508,19 +512,16 @@ static void StepOpen(const char *pszPath) {
     free(b.pch);
 }
 
-static const char szAboutText[] =
-    "\xA1Tolvane!\nPoemas aleatorios para la web.\nVersi\xF3n 1.0";
-
 /* The About box has no owner: a second one opens beside the first, and the
    main window's commands go on working while they are up. */
 static void StepAbout(const char *pszLinesFile) {
     Bytes lines = ReadOrDie(pszLinesFile);
     const char *pszLines = lines.pch;
-    BoxQuery q = {NULL, "Acerca...", {0}, 0};
+    BoxQuery q = {NULL, ABOUT_CAPTION, {0}, 0};
     Choose(ID_ABOUT);
     if (!WaitForBoxes(&q, 1))
-        Die("no box \"Acerca...\" without owner came up");
-    CheckBox(q.hwndFound[0], szAboutText, FALSE);
+        Die("no box \"" ABOUT_CAPTION "\" without owner came up");
+    CheckBox(q.hwndFound[0], ABOUT_TEXT, FALSE);
 
     Choose(ID_ABOUT);
     if (!WaitForBoxes(&q, 2))

@@ -34,3 +34,21 @@ void WritePoemPage(char *pszPage, const VerseTable table,
     pch = put(pch, PAGE_TAIL);
     *pch = 0;
 }
+
+int32_t PreparePoemPage(char *pszText, VerseTable table, size_t *pcbPage,
+                        char *pszMsg, size_t cbMsg) {
+    int32_t nLongLine;
+    int32_t n = BuildVerseTable(pszText, table, &nLongLine);
+    if (n == 0) {
+        VerseFaultMessage(nLongLine, pszMsg, cbMsg);
+        return 0;
+    }
+    *pcbPage = PoemPageLength(table, n);
+    return n;
+}
+
+void DrawPoemPage(char *pszPage, const VerseTable table, int32_t n) {
+    VerseOrder order;
+    DrawVerseOrder(n, order);
+    WritePoemPage(pszPage, table, order, n);
+}

@@ -1,8 +1,8 @@
-# Writes OUT, a C++ source that holds the bytes of the runtime files in DIR,
-# so that tolvane-page can write them wherever it writes a page. Run with
-# cmake -DDIR=... -DOUT=... -P embed.cmake.
-set(names aleatorio.js tools.js tools.css)
-set(text "// Generated from web/scripts by web/embed.cmake: do not edit.\n")
+# Writes OUT, a C++ source that holds the bytes of the runtime files in DIR
+# that LIST names, so that tolvane-page can write them wherever it writes a
+# page. Run with cmake -DLIST=... -DDIR=... -DOUT=... -P embed.cmake.
+file(STRINGS "${LIST}" names REGEX "^[^#]")
+set(text "// Generated from web/scripts by src/cli/embed.cmake: do not edit.\n")
 string(APPEND text "#include \"runtime_files.h\"\n\n")
 set(table "")
 set(index 0)

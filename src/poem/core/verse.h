@@ -1,6 +1,6 @@
 /* The poem page builder's pure core: the verse table, the verse order and
-   the page writer. No Windows header here: the command around them talks to
-   the editor and the heap. */
+   the page writer. Nothing in this folder includes a Windows header: the
+   command one folder up talks to the editor and the heap. */
 #ifndef TOLVANE_VERSE_H
 #define TOLVANE_VERSE_H
 
@@ -52,5 +52,17 @@ size_t PoemPageLength(const VerseTable table, int32_t n);
    PoemPageLength(table, n) + 1 bytes. */
 void WritePoemPage(char *pszPage, const VerseTable table,
                    const VerseOrder order, int32_t n);
+
+/* The poem road that the command and the companion share, in two steps
+   around the caller's own allocation of the page block. PreparePoemPage
+   cleans pszText in place into table and returns the line count with the
+   page's length (without its zero) in *pcbPage; or 0 with the reason for the
+   user in pszMsg when the table cannot hold the text. */
+int32_t PreparePoemPage(char *pszText, VerseTable table, size_t *pcbPage,
+                        char *pszMsg, size_t cbMsg);
+
+/* Draws the listing order of the n lines and writes the page with its zero
+   into pszPage, a block of *pcbPage + 1 bytes from PreparePoemPage. */
+void DrawPoemPage(char *pszPage, const VerseTable table, int32_t n);
 
 #endif
