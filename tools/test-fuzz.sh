@@ -47,29 +47,31 @@ for target in "${targets[@]}"; do
   corpora=("$work" "$root/tests/fuzz/corpus/$target")
   before=$(find "$findings" -name "$target-*" | wc -l)
 
+  ok=1
   if [ -n "$runs" ]; then
-    # Separate jobs, each with its own exact count in its log.
+    # Separate processes, each with its exact count; any exit code but 0 is
+    # a finding or a crash of the fuzzer itself.
     each=$(( (runs + jobs - 1) / jobs ))
-    (cd "$logs" && "$fuzzer" -jobs="$jobs" -workers="$jobs" -runs="$each" \
-      "${options[@]}" "${corpora[@]}" >main.log 2>&1) || true
-    done_jobs=$(cat "$logs"/fuzz-*.log | grep -c '^Done [0-9]* runs' || true)
-    total=$(cat "$logs"/fuzz-*.log | sed -n 's/^Done \([0-9]*\) runs.*/\1/p' |
-            awk '{ s += $1 } END { print s + 0 }')
-    ok=$([ "$done_jobs" -eq "$jobs" ] && echo 1 || echo 0)
-    summary="$total inputs in $done_jobs of $jobs jobs, nothing found"
+    pids=()
+    for ((j = 0; j < jobs; j++)); do
+      "$fuzzer" -runs="$each" -seed=$((j + 1)) "${options[@]}" "${corpora[@]}" \
+        >"$logs/fuzz-$j.log" 2>&1 &
+      pids+=($!)
+    done
+    for pid in "${pids[@]}"; do
+      wait "$pid" || ok=0
+    done
+    summary="$((each * jobs)) inputs in $jobs jobs, nothing found"
   else
-    ok=1
     "$fuzzer" -fork="$jobs" -max_total_time="$seconds" "${options[@]}" \
       "${corpora[@]}" >"$logs/main.log" 2>&1 || ok=0
-    summary=$(grep -E '^#[0-9]+' "$logs/main.log" | tail -n 1)
+    summary="${seconds}s on $jobs jobs, nothing found"
   fi
 
   after=$(find "$findings" -name "$target-*" | wc -l)
   if [ "$ok" -ne 1 ] || [ "$after" -ne "$before" ]; then
     for log in "$logs"/*.log; do
-      if grep -qE 'ERROR|SUMMARY|deadly|==[0-9]+==' "$log"; then
-        tail -n 60 "$log"
-      fi
+      tail -n 40 "$log"
     done
     echo "fuzz_$target: FINDING (logs in $logs, inputs in $findings)" >&2
     exit 1

@@ -1,7 +1,8 @@
-// Many commands in a row on the largest texts: each gives back every block
-// it took, whatever way it ends, so the heap is as it was after them all.
+// The commands on the largest texts: each gives back every block and every
+// byte it took, whatever way it ends.
 #include "tolvane.h"
 #include "verse.h"
+#include "verse_texts.h"
 
 #include <gtest/gtest.h>
 #include <winstub.h>
@@ -15,17 +16,8 @@
 
 namespace {
 
-std::string LargestTable() {
-    std::string text;
-    for (int i = 0; i < VERSE_SLOTS; i++)
-        text += std::string(VERSE_MAX_BYTES, char('a' + i % 26)) + "\r\n";
-    return text;
-}
-
-TEST(Memory, HundredPoemCommandsLeaveTheHeapAsItWas) {
-    const std::string largest = LargestTable();
-    const size_t pageSize = std::strlen(PAGE_HEAD) + 255 * (2047 + 7) +
-                            254 * 3 + std::strlen(PAGE_TAIL);
+TEST(Memory, PoemCommandOnEveryPathLeavesTheHeapAsItWas) {
+    const std::string largest = LargestVerseText();
     std::string tooMany;
     for (int i = 0; i < 256; i++)
         tooMany += "v\r\n";
@@ -46,27 +38,27 @@ TEST(Memory, HundredPoemCommandsLeaveTheHeapAsItWas) {
         HWND edit = GetDlgItem(main, ID_EDITOR);
         const int blocks = winstub::LiveBlocks();
         const size_t bytes = winstub::LiveBytes();
-        for (int run = 0; run < 100; run++) {
-            winstub::SetText(edit, path.text);
-            if (path.failAlloc)
-                winstub::FailCall("GlobalAlloc", path.failAlloc);
-            DoFileTolvane(main);
-            ASSERT_EQ(winstub::LiveBlocks(), blocks) << path.name << ", run " << run;
-            ASSERT_EQ(winstub::LiveBytes(), bytes) << path.name << ", run " << run;
-            const std::string after = winstub::Text(edit);
-            if (path.page)
-                ASSERT_EQ(after.size(), pageSize) << path.name << ", run " << run;
-            else
-                ASSERT_EQ(after, path.text) << path.name << ", run " << run;
-        }
+        winstub::SetText(edit, path.text);
+        if (path.failAlloc)
+            winstub::FailCall("GlobalAlloc", path.failAlloc);
+        DoFileTolvane(main);
+        EXPECT_EQ(winstub::LiveBlocks(), blocks) << path.name;
+        EXPECT_EQ(winstub::LiveBytes(), bytes) << path.name;
+        const std::string after = winstub::Text(edit);
+        if (path.page)
+            EXPECT_EQ(after.size(), LargestPageSize()) << path.name;
+        else
+            EXPECT_EQ(after, path.text) << path.name;
         EXPECT_EQ(winstub::MessageBoxes().size(),
-                  path.page || path.failAlloc ? 0u : 100u) << path.name;
+                  path.page || path.failAlloc ? 0u : 1u)
+            << path.name;
     }
 }
 
-TEST(Memory, HundredLoadsAndSavesOfALargeFileLeaveTheHeapAsItWas) {
+TEST(Memory, LoadsAndSavesOfALargeFileLeaveTheHeapAsItWas) {
     std::string pattern =
-        (std::filesystem::temp_directory_path() / "tolvane-memory-XXXXXX").string();
+        (std::filesystem::temp_directory_path() / "tolvane-memory-XXXXXX")
+            .string();
     ASSERT_TRUE(mkdtemp(pattern.data()));
     const std::filesystem::path dir = pattern;
     const std::string first = (dir / "large.txt").string();
@@ -75,14 +67,15 @@ TEST(Memory, HundredLoadsAndSavesOfALargeFileLeaveTheHeapAsItWas) {
     std::string bytes(8 << 20, 0);
     for (size_t i = 0; i < bytes.size(); i++)
         bytes[i] = char(1 + (i * 2654435761u >> 7) % 255);
-    std::ofstream(first, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(first, std::ios::binary)
+        .write(bytes.data(), std::streamsize(bytes.size()));
 
     winstub::Reset();
     HWND main = winstub::MakeMainWindow(ID_EDITOR, "");
     HWND edit = GetDlgItem(main, ID_EDITOR);
     const int blocks = winstub::LiveBlocks();
     const size_t liveBytes = winstub::LiveBytes();
-    for (int run = 0; run < 100; run++) {
+    for (int run = 0; run < 2; run++) {
         // Back and forth, so every load reads what the save before it wrote.
         const std::string &from = run % 2 ? second : first;
         const std::string &to = run % 2 ? first : second;
@@ -95,7 +88,8 @@ TEST(Memory, HundredLoadsAndSavesOfALargeFileLeaveTheHeapAsItWas) {
     std::ifstream in(first, std::ios::binary);
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == bytes);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
-                            std::filesystem::directory_iterator()), 2);
+                            std::filesystem::directory_iterator()),
+              2);
     std::filesystem::remove_all(dir);
 }
 

@@ -399,6 +399,38 @@ test('generated texts reach the page script line for line', async () => {
   assert.ok(pages > TEXTS * 0.9);
 });
 
+// Typed lines (latin1) with the value the script must see, worked out by
+// hand: they hold the oracle above to account as well as the page.
+const TYPED = [
+  ['plain words', 'plain words'],
+  ["it's", "it's"],
+  ['say "hi"', 'say "hi"'],
+  ['back\\"quote', 'back\\"quote'],
+  ["back\\'tick", "back\\'tick"],
+  ['ends in one\\', 'ends in one\\'],
+  ['ends in three\\\\\\', 'ends in three\\\\'],
+  ['two\\\\ stay', 'two\\ stay'],
+  ['bad \\x4 and \\xg0', 'bad \\x4 and \\xg0'],
+  ['bad \\u12 and \\u{110000} and \\u{}', 'bad \\u12 and \\u{110000} and \\u{}'],
+  ['good \\x41\\u00e9\\u{1F600}', 'good A\u00e9\u{1F600}'],
+  ['break\\nhere', 'break\nhere'],
+  ['</script><script>alert(1)</SCRIPT>', '</script><script>alert(1)</SCRIPT>'],
+  ['<a class="vinculo" href="x.html">&amp; m\xe1s</a>', '<a class="vinculo" href="x.html">&amp; m\xe1s</a>'],
+  ['-->  <!-- <script>', '-->  <!-- <script>'],
+];
+
+test('lines worked out by hand reach the script with their own value', async () => {
+  await learnFrame();
+  for (const [typed, value] of TYPED) assert.strictEqual(typedValue(typed), value, typed);
+  await learnOrders(new Set([TYPED.length]));
+  const [result] = await runAll([Buffer.from(TYPED.map((c) => c[0]).join('\r\n') + '\r\n', 'latin1')]);
+  assert.strictEqual(result.status, 0, result.stderr);
+  const values = listValues(result.page, TYPED.length);
+  const order = orders.get(TYPED.length);
+  values.forEach((v, k) => assert.strictEqual(v, TYPED[order[k] - 1][1], TYPED[order[k] - 1][0]));
+  checkScript(result.page, values);
+});
+
 test('texts at the table limits make the page or are refused with the reason', async () => {
   await learnFrame();
   const cases = [
