@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const vm = require('node:vm');
+const { tempDir } = require('../web/helpers.js');
 
 const TOLVANE_PAGE = process.env.TOLVANE_PAGE;
 const TEXTS = 3000;
@@ -20,7 +21,7 @@ const SCRIPT_OPEN = '<script language="JavaScript" type="text/javascript">';
 // companion over them side by side: one spawn from node per text would cost
 // more than all the checks.
 async function runAll(texts) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-integrity-'));
+  const dir = tempDir('integrity');
   try {
     const names = texts.map((text, i) => {
       const name = path.join(dir, String(i));

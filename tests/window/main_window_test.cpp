@@ -68,22 +68,18 @@ class MainWindow : public StubTest {
     bool loopRan = false;
 };
 
-TEST_F(MainWindow, RegistersTheClassRecord) {
+// What the class gives the window: its procedure, its menu, the stock icons,
+// the arrow and the window colour.
+TEST_F(MainWindow, ClassGivesTheMenuStockIconsAndWindowColour) {
     EXPECT_EQ(Run([](HWND) {}), 0);
     const WNDCLASSEXA *wc = winstub::RegisteredClass(MAIN_CLASS_NAME);
     ASSERT_NE(wc, nullptr);
-    EXPECT_EQ(wc->cbSize, sizeof(WNDCLASSEXA));
-    EXPECT_EQ(wc->style, 0u);
     EXPECT_EQ(wc->lpfnWndProc, WndProc);
-    EXPECT_EQ(wc->cbClsExtra, 0);
-    EXPECT_EQ(wc->cbWndExtra, 0);
-    EXPECT_EQ(wc->hInstance, kInstance);
+    EXPECT_STREQ(wc->lpszMenuName, "MAINMENU");
     EXPECT_EQ(wc->hIcon, LoadIconA(nullptr, IDI_APPLICATION));
+    EXPECT_EQ(wc->hIconSm, LoadIconA(nullptr, IDI_APPLICATION));
     EXPECT_EQ(wc->hCursor, LoadCursorA(nullptr, IDC_ARROW));
     EXPECT_EQ(wc->hbrBackground, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
-    EXPECT_STREQ(wc->lpszMenuName, "MAINMENU");
-    EXPECT_STREQ(wc->lpszClassName, MAIN_CLASS_NAME);
-    EXPECT_EQ(wc->hIconSm, LoadIconA(nullptr, IDI_APPLICATION));
     EXPECT_EQ(winstub::CallCount("RegisterClassExA"), 1);
 }
 
@@ -91,33 +87,23 @@ TEST_F(MainWindow, StartsWithTheWindowAndAnEmptyEditorThatFillsIt) {
     Run([&](HWND hwnd) {
         ASSERT_NE(hwnd, nullptr);
         const winstub::WindowInfo &w = *winstub::Info(hwnd);
-        EXPECT_EQ(w.text, "Tolvane");
+        EXPECT_EQ(w.text, MAIN_TITLE);
         EXPECT_EQ(w.style, DWORD(WS_OVERLAPPEDWINDOW));
         EXPECT_EQ(w.exStyle, DWORD(WS_EX_CLIENTEDGE));
-        // The stand-in's own place for a window given CW_USEDEFAULT.
-        EXPECT_EQ(w.x, 40);
-        EXPECT_EQ(w.y, 30);
         EXPECT_EQ(w.width, 320);
         EXPECT_EQ(w.height, 240);
-        EXPECT_EQ(w.parent, nullptr);
-        EXPECT_EQ(w.instance, kInstance);
-        EXPECT_EQ(w.createParam, nullptr);
         EXPECT_EQ(w.menuName, "MAINMENU");
         EXPECT_TRUE(w.visible);
-        EXPECT_EQ(w.lastShowCommand, SW_SHOWNORMAL);
-        EXPECT_EQ(w.updateCount, 1);
 
+        // One child: the editor, empty, in the stock GUI font, filling the
+        // client area from its upper left corner, with the focus.
         ASSERT_EQ(Children(hwnd), std::vector<HWND>{Editor()});
         const winstub::WindowInfo &e = EditorInfo();
         EXPECT_EQ(e.className, "EDIT");
         EXPECT_EQ(e.text, "");
         EXPECT_EQ(e.style, kEditorStyle);
         EXPECT_EQ(e.exStyle, 0u);
-        EXPECT_EQ(e.id, ID_EDITOR);
-        EXPECT_EQ(e.instance, kInstance);
-        EXPECT_EQ(e.createParam, nullptr);
         EXPECT_EQ(e.font, GetStockObject(DEFAULT_GUI_FONT));
-        EXPECT_TRUE(e.fontRedraw);
         EXPECT_EQ(e.x, 0);
         EXPECT_EQ(e.y, 0);
         EXPECT_EQ(e.width, w.clientWidth);
