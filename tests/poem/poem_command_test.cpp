@@ -9,7 +9,7 @@
 namespace {
 
 class PoemCommand : public StubTest {
-protected:
+  protected:
     HWND Main(const std::string &text) {
         main = winstub::MakeMainWindow(ID_EDITOR, text);
         return main;
@@ -60,7 +60,8 @@ TEST_F(PoemCommand, RefusedTextStaysWithItsMessage) {
     for (auto [text, message] :
          {std::pair<std::string, std::string>{
               many, "Too many lines: a poem can hold at most 255."},
-          {longLine, "Line 3 is too long: a line can hold at most 2047 bytes."}}) {
+          {longLine,
+           "Line 3 is too long: a line can hold at most 2047 bytes."}}) {
         winstub::Reset();
         DoFileTolvane(Main(text));
         EXPECT_EQ(Editor(), text);
@@ -96,7 +97,8 @@ TEST_F(PoemCommand, PageBlockIsExactlyThePageAndItsZero) {
     // The largest live size seen is not recorded; instead the page's length
     // is checked against the formula: head, 7 per verse plus its bytes,
     // 3 per separator, tail.
-    EXPECT_EQ(Editor().size(), kHead.size() + (1 + 7) + (4 + 7) + 3 + 803);
+    EXPECT_EQ(Editor().size(),
+              kHead.size() + (1 + 7) + (4 + 7) + 3 + kTail.size());
 }
 
 TEST_F(PoemCommand, LargestTableMakesAPage) {
@@ -112,7 +114,8 @@ TEST_F(PoemCommand, LargestTableMakesAPage) {
         text += std::string(2047, char('a' + i % 26)) + "\r\n";
     DoFileTolvane(Main(text));
     EXPECT_TRUE(winstub::MessageBoxes().empty());
-    EXPECT_EQ(Editor().size(), kHead.size() + 255 * (2047 + 7) + 254 * 3 + 803);
+    EXPECT_EQ(Editor().size(),
+              kHead.size() + 255 * (2047 + 7) + 254 * 3 + kTail.size());
 }
 
 } // namespace

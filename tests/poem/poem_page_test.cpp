@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,21 +33,90 @@ std::string Page(const std::vector<std::string> &lines,
 const std::string kHead = PAGE_HEAD;
 const std::string kTail = PAGE_TAIL;
 
-TEST(PageText, HasTheFixedLengthsAndEnds) {
-    EXPECT_EQ(kTail.size(), 803u);
-    // The quoted fragments are 1585 bytes; the DTD address and the inserted
-    // words and settings add their own.
+// The fixture was made with the default publisher settings; a build for
+// another publisher names its own site in the same two places.
+std::string WithThisBuildsPublisher(std::string page) {
+    const std::pair<std::string, std::string> swaps[] = {
+        {"(https://www.orvanda.example/)</title>",
+         "(" PUBLISHER_SITE_ADDRESS ")</title>"},
+        {"content=\"orvanda (orvanda.example) es un",
+         "content=\"orvanda (" PUBLISHER_SITE_DOMAIN ") es un"}};
+    for (const auto &[from, to] : swaps) {
+        size_t at = page.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        EXPECT_EQ(page.find(from, at + 1), std::string::npos) << from;
+        if (at != std::string::npos)
+            page.replace(at, from.size(), to);
+    }
+    return page;
+}
+
+std::string ReadFixture(const char *name) {
+    std::ifstream in(std::string(GOLDEN_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Shown(const std::string &s, size_t from, size_t count) {
+    std::string out;
+    for (size_t i = from; i < s.size() && i < from + count; i++) {
+        unsigned char c = s[i];
+        char hex[8];
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c < 0x20 || c >= 0x7f) {
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else
+            out += char(c);
+    }
+    return out;
+}
+
+// Empty when the pages are equal; else where they first part, with a little
+// of each side around that byte.
+std::string FirstDifference(const std::string &want, const std::string &got) {
+    size_t at =
+        std::mismatch(want.begin(), want.end(), got.begin(), got.end()).first -
+        want.begin();
+    if (at == want.size() && at == got.size())
+        return "";
+    size_t line = 1 + std::count(want.begin(), want.begin() + at, '\n');
+    size_t from = at < 32 ? 0 : at - 32;
+    return "pages differ at byte " + std::to_string(at) + " (line " +
+           std::to_string(line) + "; fixture " + std::to_string(want.size()) +
+           " bytes, made " + std::to_string(got.size()) +
+           ")\n  fixture: " + Shown(want, from, 64) +
+           "\n  made:    " + Shown(got, from, 64);
+}
+
+TEST(GoldenPage, FixtureTextMakesTheFixturePageByteForByte) {
+    std::string text = ReadFixture("poema.txt");
+    const std::string want = WithThisBuildsPublisher(ReadFixture("poema.html"));
+    static VerseTable table;
+    size_t cbPage = 0;
+    char msg[96];
+    int32_t n = PreparePoemPage(text.data(), table, &cbPage, msg, sizeof msg);
+    ASSERT_EQ(n, 11) << msg;
+    // A fixed draw, so the page does not depend on this platform's rand.
+    const VerseOrder order = {7, 2, 11, 4, 9, 1, 6, 10, 3, 8, 5};
+    std::string page(cbPage + 1, '\x7f');
+    WritePoemPage(page.data(), table, order, n);
+    EXPECT_EQ(page.back(), '\0');
+    page.pop_back();
+    std::string diff = FirstDifference(want, page);
+    EXPECT_TRUE(diff.empty()) << diff;
+}
+
+TEST(PageText, EndsAsTheVerseListAndThePageNeed) {
     std::string dtd = "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd";
-    size_t words = std::strlen("TolvaneOrvandaorvandaorvandaquenvoroplisandratormalejobrivasco");
-    EXPECT_EQ(kHead.size(), 1585 + dtd.size() + words +
-                                std::strlen(PUBLISHER_SITE_ADDRESS) +
-                                std::strlen(PUBLISHER_SITE_DOMAIN));
     EXPECT_EQ(kHead.rfind("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 "
-                          "Transitional//EN\" \"" + dtd + "\"><html><head>", 0),
+                          "Transitional//EN\" \"" +
+                              dtd + "\"><html><head>",
+                          0),
               0u);
-    EXPECT_NE(kHead.find("(" PUBLISHER_SITE_ADDRESS ")</title>"), std::string::npos);
-    EXPECT_NE(kHead.find("content=\"orvanda (" PUBLISHER_SITE_DOMAIN ") es un"),
-              std::string::npos);
     std::string last = "\r\nfunction hazlo () {var estribillo = new Array (";
     EXPECT_EQ(kHead.substr(kHead.size() - last.size()), last);
     EXPECT_EQ(kTail.substr(kTail.size() - 7), "</html>");
@@ -52,7 +127,8 @@ TEST(PageText, OnlyLineFeedWithoutCarriageReturnIsBeforeNoscript) {
     size_t bare = std::string::npos;
     for (size_t i = 0; i < page.size(); i++)
         if (page[i] == '\n' && (i == 0 || page[i - 1] != '\r')) {
-            EXPECT_EQ(bare, std::string::npos) << "second bare line feed at " << i;
+            EXPECT_EQ(bare, std::string::npos)
+                << "second bare line feed at " << i;
             bare = i;
         }
     ASSERT_NE(bare, std::string::npos);
@@ -62,7 +138,7 @@ TEST(PageText, OnlyLineFeedWithoutCarriageReturnIsBeforeNoscript) {
 TEST(WritePoemPage, OneLineIsOneElementWithoutSeparator) {
     std::string page = Page({"a"}, {1});
     EXPECT_EQ(page, kHead + "\"]a\\n[-\"" + kTail);
-    EXPECT_EQ(page.size(), kHead.size() + 8 + 803);
+    EXPECT_EQ(page.size(), kHead.size() + 8 + kTail.size());
     EXPECT_EQ(Page({""}, {1}), kHead + "\"]\\n[-\"" + kTail);
     EXPECT_EQ(Page({"  \t"}, {1}), kHead + "\"]  \t\\n[-\"" + kTail);
 }
