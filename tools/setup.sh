@@ -2,6 +2,7 @@
 # Installs what building and testing Tolvane needs on a Debian machine, and
 # only what is missing. Safe to run again.
 set -euo pipefail
+trap '[ $? -ne 0 ] || bash "$(dirname "$0")/setup-web.sh"' EXIT  # the web tests' tools, last, on every way out
 
 packages=(
   build-essential cmake pkg-config
