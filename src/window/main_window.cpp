@@ -16,10 +16,14 @@ static const DWORD dwEditorStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL |
                                    WS_HSCROLL | ES_MULTILINE | ES_WANTRETURN;
 
 // A failure here goes unreported: the window then runs without an editor.
+// At its default limit the control drops, unseen, what is typed or pasted
+// past about 30,000 characters, and a poem holds half a megabyte: 0 lifts
+// the limit as far as the system allows.
 static void CreateEditor(HWND hwnd) {
     CreateWindowExA(0, "EDIT", "", dwEditorStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, hwnd,
                     (HMENU)(INT_PTR)ID_EDITOR, g_hInst, NULL);
+    SendDlgItemMessageA(hwnd, ID_EDITOR, EM_SETLIMITTEXT, 0, 0);
     SendDlgItemMessageA(hwnd, ID_EDITOR, WM_SETFONT,
                         (WPARAM)GetStockObject(DEFAULT_GUI_FONT),
                         MAKELPARAM(TRUE, 0));

@@ -5,6 +5,7 @@
 #include "window/window_texts.h"
 
 #include "stub_test.h"
+#include "verse_texts.h"
 
 #include <functional>
 #include <string>
@@ -277,6 +278,47 @@ TEST_F(MainWindow, TolvaneReplacesTheEditorTextWithThePage) {
         EXPECT_EQ(SendMessageA(hwnd, WM_COMMAND, ID_POEM, 0), 0);
         EXPECT_EQ(winstub::Text(Editor()),
                   std::string(PAGE_HEAD) + "\"]solo\\n[-\"" + PAGE_TAIL);
+    });
+    EXPECT_TRUE(winstub::MessageBoxes().empty());
+}
+
+// The edit control's own limit (30,000 characters under Wine) would drop,
+// without a word, what is pasted or typed past it; a poem holds about half a
+// megabyte. A text set whole, as an opened file is, was never held to it.
+TEST_F(MainWindow, EditorTakesEveryTextAPoemCanHoldWhenPastedOrTyped) {
+    const std::string largest = LargestVerseText();
+    const std::string longLine(40000, 'v');
+    struct Case {
+        const char *what;
+        std::string before;
+        LPARAM selStart, selEnd; // -1 as the end: the end of the text
+        std::string pasted, after;
+    };
+    const Case cases[] = {
+        {"pasted into the empty editor", "", 0, 0, largest, largest},
+        {"pasted over the whole text", "old\r\nlines", 0, -1, largest, largest},
+        {"pasted inside a line", "ab", 1, 1, longLine, "a" + longLine + "b"},
+        {"typed at the end of a long opened text", largest,
+         LPARAM(largest.size()), -1, "x", largest + "x"},
+    };
+    Run([&](HWND hwnd) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            SendMessageA(Editor(), WM_SETTEXT, 0,
+                         reinterpret_cast<LPARAM>(c.before.c_str()));
+            SendMessageA(Editor(), EM_SETSEL, WPARAM(c.selStart), c.selEnd);
+            SendMessageA(Editor(), EM_REPLACESEL, TRUE,
+                         reinterpret_cast<LPARAM>(c.pasted.c_str()));
+            const std::string text = winstub::Text(Editor());
+            EXPECT_TRUE(text == c.after)
+                << text.size() << " bytes, expected " << c.after.size();
+        }
+        // And the pasted poem becomes its page.
+        SendMessageA(Editor(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        SendMessageA(Editor(), EM_REPLACESEL, TRUE,
+                     reinterpret_cast<LPARAM>(largest.c_str()));
+        EXPECT_EQ(SendMessageA(hwnd, WM_COMMAND, ID_POEM, 0), 0);
+        EXPECT_EQ(winstub::Text(Editor()).size(), LargestPageSize());
     });
     EXPECT_TRUE(winstub::MessageBoxes().empty());
 }

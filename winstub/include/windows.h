@@ -150,6 +150,10 @@ typedef struct tagCREATESTRUCTA {
 #define ES_AUTOHSCROLL 0x0080L
 #define ES_WANTRETURN 0x1000L
 
+#define EM_SETSEL 0x00B1
+#define EM_REPLACESEL 0x00C2
+#define EM_SETLIMITTEXT 0x00C5
+
 #define CW_USEDEFAULT ((int)0x80000000)
 
 #define SW_HIDE 0

@@ -13,9 +13,15 @@
 
 namespace {
 
+// Wine's edit control takes this much typed or pasted text until it is told
+// otherwise (Windows about 32,767); a text set whole is not held to it.
+constexpr size_t kEditDefaultLimit = 30000;
+
 struct Window {
     winstub::WindowInfo info;
     WNDPROC proc = nullptr; // null for the built-in edit control
+    size_t selStart = 0, selEnd = 0;
+    size_t editLimit = kEditDefaultLimit;
 };
 
 std::map<HWND, Window> g_windows;
@@ -48,7 +54,37 @@ LRESULT EditProc(Window &w, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_SETTEXT:
         w.info.text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+        w.selStart = w.selEnd = 0;
         return TRUE;
+    case EM_SETSEL:
+        // A start of -1 only drops the selection; an end of -1 is the end.
+        if (LPARAM(wParam) == -1) {
+            w.selStart = w.selEnd;
+        } else {
+            w.selStart = std::min<size_t>(wParam, w.info.text.size());
+            w.selEnd = std::min<size_t>(size_t(lParam), w.info.text.size());
+        }
+        if (w.selStart > w.selEnd)
+            std::swap(w.selStart, w.selEnd);
+        return 0;
+    case EM_REPLACESEL: {
+        // What does not fit under the limit is dropped without a word, as
+        // the platform does.
+        std::string &text = w.info.text;
+        size_t start = std::min(w.selStart, text.size());
+        size_t end = std::min(w.selEnd, text.size());
+        size_t kept = text.size() - (end - start);
+        size_t room = w.editLimit > kept ? w.editLimit - kept : 0;
+        std::string add = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+        add.resize(std::min(add.size(), room));
+        text.replace(start, end - start, add);
+        w.selStart = w.selEnd = start + add.size();
+        return 0;
+    }
+    case EM_SETLIMITTEXT:
+        // 0 lifts the limit as far as the system allows.
+        w.editLimit = wParam ? size_t(wParam) : SIZE_MAX;
+        return 0;
     case WM_GETTEXTLENGTH:
         return LRESULT(w.info.text.size());
     case WM_GETTEXT: {
