@@ -337,6 +337,21 @@ static void StepType(const char *pszFile) {
     free(b.pch);
 }
 
+/* Puts FILE's bytes into the editor as a paste does: the whole text
+   selected, then the selection replaced, so the control's limit for what
+   is typed and pasted applies. */
+static void StepPaste(const char *pszFile) {
+    Bytes b = ReadOrDie(pszFile);
+    DWORD_PTR lr = 0;
+    if (!SendMessageTimeoutA(Editor(), EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG,
+                             dwTimeout, &lr) ||
+        !SendMessageTimeoutA(Editor(), EM_REPLACESEL, TRUE, (LPARAM)b.pch,
+                             SMTO_ABORTIFHUNG, dwTimeout, &lr))
+        Fail("the editor did not answer the paste");
+    ExpectEditorHolds(&b);
+    free(b.pch);
+}
+
 typedef struct {
     const char *pszBefore;
 } TextChange;
@@ -555,6 +570,8 @@ static const char szUsage[] =
     "usage: driver [--timeout MS] STEP [ARG...]\n"
     "  started                      the window as it comes up\n"
     "  type FILE                    sets the editor text to FILE's bytes\n"
+    "  paste FILE                   selects the whole text and pastes\n"
+    "                               FILE's bytes over it\n"
     "  poem                         chooses Tolvane, waits for the page\n"
     "  editor-is FILE               the editor holds FILE's bytes\n"
     "  save NAME RESULT EXPECTED [--confirm]\n"
@@ -588,6 +605,8 @@ int main(int argc, char **argv) {
         StepStarted();
     else if (strcmp(pszStep, "type") == 0 && nArgs == 1)
         StepType(ppszArg[0]);
+    else if (strcmp(pszStep, "paste") == 0 && nArgs == 1)
+        StepPaste(ppszArg[0]);
     else if (strcmp(pszStep, "poem") == 0 && nArgs == 0)
         StepPoem();
     else if (strcmp(pszStep, "editor-is") == 0 && nArgs == 1)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real tolvane.exe under Wine, driven from outside as a user would: lines
 # typed into the editor, "Tolvane", the save and open dialogs, a failed save,
-# the About box and "Salir". Everything runs in a throw-away Wine prefix, on
-# a private Xvfb display when there is no display, and is ended at the close.
+# the About box and "Salir"; then, in a second run, the largest poem pasted
+# and made into its page. Everything runs in a throw-away Wine prefix, on a
+# private Xvfb display when there is no display, and is ended at the close.
 #
 # usage: end-to-end.sh WINDOWS_BUILD_DIR VERSES_FILE
 # With TOLVANE_SCREENSHOT=FILE.png a picture of the screen is taken once the
@@ -107,17 +108,22 @@ wineserver -p
 
 # The Windows program draws with msvcrt's rand, and so does the cross-built
 # companion: its page is the one the program's first poem command makes.
-wine_run "$work/expected.log" "$page_exe" "$(winpath "$verses")" \
-  "$(winpath "$work/expected.html")"
-[ -s "$work/expected.html" ] || { echo "tolvane-page.exe made no page"; exit 1; }
-
-(cd "$work" && exec timeout 600 wine "$exe" >"$work/tolvane.log" 2>&1) &
-program_pid=$!
-
-# Files in the work folder that neither this script nor a save made.
-stray_files() {
-  (cd "$work" && ls -A | grep -vxE 'prefix|display|[a-z]+\.log|settings\.reg|expected\.html|poema\.html|abierto\.txt|empty\.txt|ocupado\.html') || true
+expected_page() {
+  wine_run "$work/expected.log" "$page_exe" "$(winpath "$1")" "$(winpath "$2")"
+  [ -s "$2" ] || { echo "tolvane-page.exe made no page of $1"; exit 1; }
 }
+expected_page "$verses" "$work/expected.html"
+# The largest text a poem holds, as tests/common/verse_texts.h writes it:
+# 255 lines of 2047 bytes, each of one letter, CR LF after each; about ten
+# times what the edit control takes by default.
+awk 'BEGIN {
+  for (i = 0; i < 255; i++) {
+    line = sprintf("%2047s", "")
+    gsub(/ /, sprintf("%c", 97 + i % 26), line)
+    printf "%s\r\n", line
+  }
+}' >"$work/largest.txt"
+expected_page "$work/largest.txt" "$work/largest.html"
 
 steps=0
 step() {
@@ -144,6 +150,23 @@ check() {
   fi
 }
 
+start_program() {
+  (cd "$work" && exec timeout 600 wine "$exe" >"$work/tolvane.log" 2>&1) &
+  program_pid=$!
+}
+close_program() {
+  step "Salir closes the window" exit
+  local exit_code=0
+  if ! wait_until 60 bash -c "! kill -0 $program_pid 2>/dev/null"; then
+    echo "not ok - tolvane.exe is still running after Salir"
+    exit 1
+  fi
+  wait "$program_pid" || exit_code=$?
+  program_pid=""
+  check "tolvane.exe ends with exit code 0 (got $exit_code)" test "$exit_code" -eq 0
+}
+
+start_program
 step "the window comes up as it should" started
 step "lines typed into the editor" type "$(winpath "$verses")"
 if [ -n "${TOLVANE_SCREENSHOT:-}" ]; then
@@ -168,6 +191,11 @@ step "a file opened through the open dialog" open "$(winpath "$work/abierto.txt"
 
 : >"$work/empty.txt"
 step "the editor emptied" type "$(winpath "$work/empty.txt")"
+# A failed save leaves no file of its own behind: the folder's listing is
+# the same after as before. The held file is there before, as the other
+# program's file.
+: >"$work/ocupado.html"
+listing_before=$(ls -A "$work")
 step "saving an empty editor over the page shows the failure box" \
   save-fails "$(winpath "$work/poema.html")" --confirm
 check "and leaves the page as it was" cmp "$work/poema.html" "$work/expected.html"
@@ -176,19 +204,22 @@ step "lines typed again" type "$(winpath "$verses")"
 step "saving over a file that another program holds shows the failure box" \
   save-fails "$(winpath "$work/ocupado.html")" --hold "$(winpath "$work/ocupado.html")" --confirm
 
-check "no file of a failed save is left behind" test -z "$(stray_files)"
+check "no file of a failed save is left behind" \
+  diff <(echo "$listing_before") <(ls -A "$work")
 check "the held file is untouched" test -f "$work/ocupado.html" -a ! -s "$work/ocupado.html"
 
 step "the About box, twice, with the window still at work" about "$(winpath "$verses")"
 
-step "Salir closes the window" exit
-exit_code=0
-if ! wait_until 60 bash -c "! kill -0 $program_pid 2>/dev/null"; then
-  echo "not ok - tolvane.exe is still running after Salir"
-  exit 1
-fi
-wait "$program_pid" || exit_code=$?
-program_pid=""
-check "tolvane.exe ends with exit code 0 (got $exit_code)" test "$exit_code" -eq 0
+close_program
+
+# A second run, so that its first poem command draws as the companion does.
+start_program
+step "the window comes up again" started
+step "the largest poem pasted over the editor's text, whole" \
+  paste "$(winpath "$work/largest.txt")"
+step "Tolvane makes its page" poem
+step "the editor holds the page that tolvane-page makes of it" \
+  editor-is "$(winpath "$work/largest.html")"
+close_program
 
 echo "$steps passed, 0 failed"
