@@ -6,6 +6,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const vm = require('node:vm');
+const assert = require('node:assert');
 
 const SCRIPTS = path.join(__dirname, '..', '..', 'web', 'scripts');
 const TOLVANE_PAGE = process.env.TOLVANE_PAGE;
@@ -108,7 +109,9 @@ function fakeCrypto(start = 1) {
   };
 }
 
-const LINKING_WORDS = ['y', 'e', 'o', 'u', 'ni', 'pero', 'mientras', 'como', 'cuando', 'aunque'];
+const SPANISH_LINKING_WORDS = ['y', 'e', 'o', 'u', 'ni', 'pero', 'mientras', 'como', 'cuando', 'aunque'];
+const ENGLISH_LINKING_WORDS = ['and', 'or', 'but', 'nor', 'while', 'as', 'when', 'though'];
+const LINKING_WORDS = [...SPANISH_LINKING_WORDS, ...ENGLISH_LINKING_WORDS];
 
 // The verse as the poem may show it: as it is, or after a linking word (with
 // a capital or not), the verse's first letter lowered when the word took it.
@@ -130,7 +133,21 @@ function shownAs(line, verse) {
   return null;
 }
 
+// The verse of tests/web/corpus: for each text its name, its lines as typed
+// (latin1 strings, one byte a character, for makePage) and as a browser reads
+// them (windows-1252).
+const CORPUS = path.join(__dirname, 'corpus');
+function corpus() {
+  return fs.readdirSync(CORPUS).filter((f) => f.endsWith('.txt')).sort().map((file) => {
+    const typed = fs.readFileSync(path.join(CORPUS, file), 'latin1').split('\r\n');
+    assert.strictEqual(typed.pop(), '', `${file} ends in CR LF`);
+    assert.ok(typed.every((l) => l && !l.includes('\n') && !l.includes('\r')), `${file}: one verse a line, CR LF`);
+    return { name: file.replace(/\.txt$/, ''), typed, lines: typed.map((l) => decode1252(Buffer.from(l, 'latin1'))) };
+  });
+}
+
 module.exports = {
+  corpus,
   SCRIPTS, TOLVANE_PAGE, tempDir, makePage, decode1252, readPage, inlineScript, loadRuntime,
-  runPage, pageElements, fakeCrypto, shownAs, LINKING_WORDS,
+  runPage, pageElements, fakeCrypto, shownAs, LINKING_WORDS, SPANISH_LINKING_WORDS, ENGLISH_LINKING_WORDS,
 };

@@ -128,6 +128,43 @@ test('break points never fall inside a tag, a comment, an entity or an open elem
     assert.strictEqual(Tolvane.breakOf(line), cut, line);
 });
 
+test('no break falls inside a pair of marks, and both halves hold whole pairs', () => {
+  // [line, language, where the second half begins or 0]
+  const cases = [
+    ['\u00a1Oh, dices mientras clavas!', 'es', 0],
+    ['no puedo amarte. \u2014\u00a1Oh, dices mientras clavas', 'es', 0],
+    ['\u00a1Oh excelso muro, oh torres coronadas', 'es', 0],
+    ['de honor, de majestad, de gallard\u00eda!', 'es', 0],
+    ['\u00a1Ay!, dijo, y se fue', 'es', 11],
+    ['\u00a1Ay!, dijo', 'es', 5],
+    ['\u00bfqui\u00e9n, si no t\u00fa?, dime', 'es', 18],
+    ['tu llano y sierra, \u00a1oh patria!, \u00a1oh flor de Espa\u00f1a!', 'es', 31],
+    ['\u00abverde, que te quiero\u00bb, dijo', 'es', 23],
+    ['dijo, \u00abverde que te quiero\u00bb', 'es', 5],
+    ['\u201cIt\u2019s very rude of him,\u201d she said,', 'en', 0],
+    ['They said, \u201cit would be grand!\u201d', 'en', 10],
+    ['\u201cIf seven maids, with seven mops', 'en', 0],
+    ['"Oh, without shoes or socks,', 'en', 0],
+    ['He said, "come here," and went', 'en', 8],
+    ['the dogs\u2019 bones, the cats', 'en', 16],
+    ['a ray (of light, of dust) fell', 'es', 0],
+    ['a ray [of light, of dust] fell', 'es', 0],
+    ['uno (dos), tres', 'es', 10],
+    ['\u2014Por Dios te ruego, marinero,', 'es', 19],
+    ['no puedo \u2014dijo, llorando\u2014 amarte', 'es', 0],
+    ['Tembl\u00e9 una vez, - en la reja,', 'es', 0],
+    ['of shoes, and ships, and sealing-wax', 'en', 20],
+    ['&iexcl;Oh, dices mientras clavas', 'es', 0],
+    ['&laquo;verde, que te quiero&raquo; dijo', 'es', 0],
+    // Outside Spanish a lone ! or ? is punctuation, in Spanish half a pair.
+    ['grand, is it not? they said', 'en', 6],
+    ['grand, is it not? they said', 'es', 0],
+  ];
+  const { Tolvane } = H.loadRuntime();
+  for (const [line, language, cut] of cases)
+    assert.strictEqual(Tolvane.breakOf(line, language), cut, `${line} (${language})`);
+});
+
 test('intercambiar_frases exchanges whole second halves and loses no character', () => {
   const verses = [
     'Caminante, no hay camino,',
@@ -192,55 +229,99 @@ test('ponerConjunciones consumes the framing and keeps every verse once', () => 
 });
 
 test('linking words go only where they read well', () => {
-  const verses = [
-    'Caminante, no hay camino',
-    'se hace camino al andar.',
-    'El mar de la ma\xf1ana',
-    'Juan no vino nunca',
-    'y el viento sabe',
-    'hijo del agua',
-    'otro oto\xf1o lejano',
-    'ONU en la niebla',
-    '12 campanas',
-    '\xbfqui\xe9n llama?',
-    'la tarde:',
-    'pero nadie',
-    '<b>la</b> sombra',
+  // [language, verse before, verse, what the verse may become: null where
+  // no word may ever go before it, else a pattern every linked form matches]
+  const cases = [
+    // Capitals: a common word's capital is lowered, any other keeps the verse bare.
+    ['es', 'en tu balc\u00f3n sus nidos a colgar,', 'El mar de la ma\u00f1ana', /^(y|pero|o|mientras|como|cuando|aunque) el mar de la ma\u00f1ana$/],
+    ['es', 'se hace camino al andar.', 'El mar de la ma\u00f1ana', /^(Y|Pero|O|Mientras|Como|Cuando|Aunque) el mar de la ma\u00f1ana$/],
+    ['es', 'la tarde cae', 'Volver\u00e1n las oscuras golondrinas', null],
+    ['es', 'la tarde cae', 'Juan no vino nunca', null],
+    ['es', 'la tarde cae', 'ONU en la niebla', null],
+    ['es', 'la tarde cae', 'EL mar', null],
+    ['es', 'aquellas que aprendieron nuestros nombres...', 'sus flores se abrir\u00e1n', /^(y|pero|o) sus flores/],
+    ['es', 'como l\u00e1grimas del d\u00eda\u2026', 'sus flores se abrir\u00e1n', /^(y|pero|o) sus flores/],
+    ['es', '\u00a1esas... no volver\u00e1n!', 'sus flores se abrir\u00e1n', /^(Y|Pero|O|Ni) sus flores/],
+    ['es', 'dichas sin fin;', 'yo s\u00e9 los nombres extra\u00f1os', /^(y|pero|o|mientras|como|cuando|aunque) yo s\u00e9/],
+    ['es', '\u00bfqui\u00e9n llama?', 'la sombra', /^(Y|Pero|O|Mientras|Como|Cuando|Aunque) la sombra$/],
+    ['es', '<i>la tarde</i>', '<b>la</b> sombra', /^(y|pero|o|mientras|como|cuando|aunque) <b>la<\/b> sombra$/],
+    // Grammar: relatives, questions, exclamations, conjunctions and de.
+    ...['que el vuelo refrenaban', 'qu\u00e9 te diera', 'quien m\u00e1s tiene', 'qui\u00e9n llama', 'cuyas gotas mir\u00e1bamos',
+      'cual nunca', 'cu\u00e1nto te quise', 'c\u00f3mo se adora', 'd\u00f3nde est\u00e1s', 'cu\u00e1ndo vendr\u00e1s', 'ad\u00f3nde vas',
+      'y el viento sabe', 'pero nadie', 'ni una voz', 'aunque llueva', 'de las yerbas', 'del oro se escogi\u00f3',
+      '\u00bfqui\u00e9n llama?', '\u00a1no volver\u00e1n!', '\u2014Por Dios te ruego', '\u00abverde que te quiero\u00bb', '12 campanas']
+      .map((verse) => ['es', 'la tarde cae', verse, null]),
+    // No subordinator before a gerund or a future; y/e and o/u by sound.
+    ['es', 'la tarde cae', 'jugando llamar\u00e1n', /^(y|pero|o) jugando/],
+    ['es', 'la tarde cae', 'esperando el alba', /^(y|pero|o) esperando/],
+    ['es', 'la tarde cae', 'tu coraz\u00f3n despertar\u00e1', /^(y|pero|o) tu/],
+    ['es', 'la tarde cae', 'hijo del agua', /^(e|pero|mientras|como|cuando|aunque|o) hijo/],
+    ['es', 'la tarde cae', 'otro oto\u00f1o lejano', /^(y|pero|mientras|como|cuando|aunque|u) otro/],
+    ['es', 'la tarde cae', 'hielo en la fuente', /^(y|pero|mientras|como|cuando|aunque|o) hielo/],
+    // Nothing after a colon, a dash or an opening mark, or a verse with no text.
+    ...['la tarde:', 'la tarde \u2014', 'la tarde, \u00ab', '<b></b>'].map((before) => ['es', before, 'la sombra', null]),
+    // ni only after a negation; no echo of the verse before.
+    ['es', 'no hay camino', 'se hace camino al andar', /^(y|pero|o|mientras|como|cuando|aunque|ni) se/],
+    ['es', 'pero aquellas que el vuelo refrenaban', 'tu hermosura y mi dicha', /^(y|o|mientras|como|cuando|aunque) tu/],
+    ['es', 'y otra vez a la tarde', 'sus flores se abrir\u00e1n', /^(pero|o) sus/],
+    // English: its own words, "I" keeps its capital.
+    ['en', 'The sun was shining on the sea,', 'The billows smooth and bright', /^(and|but|or|while|as|when|though) the billows/],
+    ['en', 'The middle of the night.', 'The moon was shining sulkily,', /^(And|But|Or|While|As|When|Though) the moon/],
+    ['en', 'You could not see a cloud, because', 'No cloud was in the sky;', /^(and|but|or|while|as|when|though|nor) no cloud/],
+    ['en', 'They said, it would be grand!', 'I doubt it, said the Carpenter,', /^(And|But|Or|While|As|When|Though) I doubt/],
+    ['en', 'The sun was shining on the sea,', 'shining with all his might', /^(and|but|or) shining/],
+    ...['Walrus and Carpenter walked', 'Oysters stood', 'O Oysters, come', 'which way to go', 'and shed a bitter tear',
+      'of cabbages and kings', 'that they could get it clear', '\u201cTo come and spoil the fun!\u201d']
+      .map((verse) => ['en', 'The sun was shining on the sea,', verse, null]),
+    // Other languages take no word at all.
+    ['fr', 'Je partirai, vois-tu,', 'je sais que tu m\u2019attends.', null],
+    [null, 'la tarde cae', 'la sombra', null],
   ];
+  const { Tolvane } = H.loadRuntime();
+  for (const [language, before, verse, allowed] of cases) {
+    const seen = new Set();
+    for (let seed = 1; seed <= 200; seed++) {
+      const shown = Tolvane.joint(before, verse, language, seed);
+      if (allowed === null) {
+        assert.strictEqual(shown, null, `${before} / ${verse}`);
+      } else if (shown !== null) {
+        assert.match(shown, allowed, `${before} / ${verse}`);
+        seen.add(shown.split(' ')[0]);
+      }
+    }
+    if (allowed !== null) {
+      assert.ok(seen.size > 0, `no word ever before "${verse}"`);
+      for (const word of seen)
+        assert.ok(H.LINKING_WORDS.includes(word.toLowerCase()), word);
+    }
+  }
+  // The word put at the link before is not put again at the next.
+  for (let seed = 1; seed <= 200; seed++) {
+    const shown = Tolvane.joint('la tarde cae', 'la sombra', 'es', seed, 'y');
+    assert.ok(shown === null || !/^(y|e) /.test(shown), shown);
+  }
+});
+
+test('about three joints in ten that take a word get one, never two in a row', () => {
+  const verses = Array.from({ length: 40 }, (_, k) => `la sombra ${k} de los \u00e1rboles y el agua`);
   const run = H.runPage(page(verses), { location: location('#semilla=5') });
-  const words = new Set();
-  let linkedCount = 0;
-  for (let poem = 0; poem < 400; poem++) {
+  let joints = 0, linked = 0;
+  for (let poem = 0; poem < 200; poem++) {
     const shown = versesOf(run.draw(), verses);
     shown.forEach((s, i) => {
-      const before = shown[i - 1];
-      if (s.linked === null)
-        return;
-      linkedCount++;
-      const word = s.linked, lower = word.toLowerCase();
-      words.add(lower);
-      assert.ok(before, 'no word before the first verse');
-      assert.strictEqual(before.linked, null, `two joints in a row: ${before.line} / ${s.line}`);
-      assert.ok(!/^(y |pero |ONU|12|\xbf)/.test(s.verse), `linked before "${s.verse}"`);
-      assert.ok(!/:$/.test(before.verse), `linked after "${before.verse}"`);
-      const capitalWanted = /^[A-Z]/.test(s.verse) || /[.?]$/.test(before.verse);
-      assert.strictEqual(word !== lower, capitalWanted, `${before.line} / ${s.line}`);
-      assert.strictEqual(!!s.lowered, s.verse.startsWith('El mar'), s.line);
-      if (s.verse.startsWith('hijo'))
-        assert.notStrictEqual(lower, 'y', s.line);
-      if (s.verse.startsWith('otro'))
-        assert.ok(lower !== 'o', s.line);
-      if (lower === 'e')
-        assert.ok(s.verse.startsWith('hijo'), s.line);
-      if (lower === 'u')
-        assert.ok(s.verse.startsWith('otro'), s.line);
-      if (lower === 'ni')
-        assert.ok(/\b(no|nunca|nadie)\b/.test(before.verse), `ni after "${before.verse}"`);
+      if (i === 0)
+        return assert.strictEqual(s.linked, null);
+      if (shown[i - 1].linked === null)
+        joints++;
+      if (s.linked !== null) {
+        linked++;
+        assert.strictEqual(shown[i - 1].linked, null, 'two joints in a row');
+      }
     });
   }
-  assert.ok(linkedCount > 400, `${linkedCount} linking words in 400 poems`);
-  for (const word of ['y', 'e', 'u', 'pero', 'ni', 'mientras'])
-    assert.ok(words.has(word), `never saw "${word}"`);
+  // Of the joints that follow a bare verse, 3 in 10 take a word.
+  const share = linked / joints;
+  assert.ok(share > 0.27 && share < 0.33, `${linked} of ${joints}`);
 });
 
 test('poner_string_char replaces every occurrence literally, left to right', () => {

@@ -311,8 +311,114 @@ var Tolvane = (function (root) {
         return ch.toLowerCase() !== ch.toUpperCase();
     }
 
+
+    // The character an entity stands for, where it is a mark or a letter that
+    // matters here; '' for any other.
+    var NAMED = {
+        laquo: '\u00ab', raquo: '\u00bb', iexcl: '\u00a1', iquest: '\u00bf', ldquo: '\u201c',
+        rdquo: '\u201d', lsquo: '\u2018', rsquo: '\u2019', quot: '"', mdash: '\u2014',
+        ndash: '\u2013', hellip: '\u2026', lpar: '(', rpar: ')', lsqb: '[', rsqb: ']',
+        excl: '!', quest: '?', period: '.', comma: ',', colon: ':', semi: ';', nbsp: ' '
+    };
+    function entityChar(line, t) {
+        var name = line.slice(t[1] + 1, t[2] - 1);
+        if (name.charAt(0) !== '#')
+            return NAMED[name] || '';
+        var hex = name.charAt(1) === 'x' || name.charAt(1) === 'X';
+        var code = parseInt(name.slice(hex ? 2 : 1), hex ? 16 : 10);
+        return code > 0 && code < 0x110000 ? String.fromCodePoint(code) : '';
+    }
+
+    // ---- Marks that pair. A half of a verse must never hold one side of a
+    // pair without the other: a break inside an exclamation, a quotation or
+    // an aside between dashes is no break.
+
+    var OPENER = { '\u00a1': '!', '\u00bf': '?', '\u00ab': '\u00bb', '\u201c': '\u201d', '\u2018': '\u2019', '(': ')', '[': ']' };
+    var CLOSER = { '!': '\u00a1', '?': '\u00bf', '\u00bb': '\u00ab', '\u201d': '\u201c', '\u2019': '\u2018', ')': '(', ']': '[' };
+    var DASH = '\u2014';
+
+    function isBlank(c) {
+        return c === 32 || c === 9 || c === 160;
+    }
+
+    // The verse's text marks, each as [position, character], dashes as DASH;
+    // hyphens count as dashes only with a blank (or the verse's edge) beside.
+    // A dash that opens the verse gives the turn of a speaker and pairs with
+    // nothing.
+    function marksOf(line, list) {
+        var marks = [], textSeen = false, k, i;
+        for (k = 0; k < list.length; k++) {
+            var t = list[k];
+            if (t[0] === TAG)
+                continue;
+            if (t[0] === ENTITY) {
+                var e = entityChar(line, t);
+                if (e === '\u2014' || e === '\u2013')
+                    e = DASH;
+                if (e && (OPENER[e] || CLOSER[e] || e === '"' || e === DASH) && !(e === DASH && !textSeen))
+                    marks.push([t[1], e]);
+                if (e !== ' ')
+                    textSeen = true;
+                continue;
+            }
+            for (i = t[1]; i < t[2]; i++) {
+                var ch = line.charAt(i), c = line.charCodeAt(i);
+                if (isBlank(c))
+                    continue;
+                var mark = '';
+                if (ch === '\u2014' || ch === '\u2013') {
+                    mark = DASH;
+                } else if (ch === '-') {
+                    var prev = i > 0 ? line.charCodeAt(i - 1) : 32, after = i + 1 < line.length ? line.charCodeAt(i + 1) : 32;
+                    if (after === 45) {
+                        i++;                        // "--" is one dash
+                        after = i + 1 < line.length ? line.charCodeAt(i + 1) : 32;
+                        mark = DASH;
+                    } else if (isBlank(prev) || isBlank(after) || i === 0 || i + 1 === line.length) {
+                        mark = DASH;
+                    }
+                } else if (OPENER[ch] || CLOSER[ch] || ch === '"') {
+                    mark = ch;
+                    // An apostrophe between letters (it\u2019s, l\u2019aube) is no mark.
+                    if (ch === '\u2019' && i > 0 && isLetter(line.charAt(i - 1)) && i + 1 < line.length && isLetter(line.charAt(i + 1)))
+                        mark = '';
+                }
+                if (mark && !(mark === DASH && !textSeen))
+                    marks.push([i, mark]);
+                textSeen = true;
+            }
+        }
+        return marks;
+    }
+
+    // The spans [from, to] of the pairs the verse closes itself, or null when
+    // a mark is left without its other side. Where only Spanish opens its
+    // exclamations and questions, a lone ! or ? is plain punctuation, and a
+    // lone closing single quote is an apostrophe everywhere (the dogs\u2019).
+    function pairsOf(marks, spanish) {
+        var stack = [], spans = [];
+        for (var k = 0; k < marks.length; k++) {
+            var at = marks[k][0], m = marks[k][1], top = stack.length ? stack[stack.length - 1] : null;
+            if (m === '"' || m === DASH) {
+                if (top && top[1] === m)
+                    spans.push([stack.pop()[0], at]);
+                else
+                    stack.push(marks[k]);
+            } else if (OPENER[m]) {
+                stack.push(marks[k]);
+            } else if (top && top[1] === CLOSER[m]) {
+                spans.push([stack.pop()[0], at]);
+            } else if (m === '\u2019' || (!spanish && (m === '!' || m === '?'))) {
+                continue;
+            } else {
+                return null;
+            }
+        }
+        return stack.length ? null : spans;
+    }
+
     // Where the line's second half may begin (just after its punctuation), or 0.
-    function breakOf(line) {
+    function breakOf(line, language) {
         var list = tokens(line), open = [], seen = 0, cuts = [], k, i;
         for (k = 0; k < list.length; k++) {
             var t = list[k];
@@ -344,11 +450,19 @@ var Tolvane = (function (root) {
                 }
             }
         }
+        if (!cuts.length)
+            return 0;
+        var spans = pairsOf(marksOf(line, list), language === 'es');
+        if (!spans)
+            return 0;
         // Text must follow the cut too: fewer word characters before it than in all.
         var best = 0, middle = line.length / 2;
         for (k = 0; k < cuts.length; k += 2) {
-            if (cuts[k + 1] < seen && (!best || Math.abs(cuts[k] - middle) < Math.abs(best - middle)))
-                best = cuts[k];
+            var cut = cuts[k], inside = false;
+            for (i = 0; i < spans.length && !inside; i++)
+                inside = spans[i][0] < cut && spans[i][1] >= cut;
+            if (!inside && cuts[k + 1] < seen && (!best || Math.abs(cut - middle) < Math.abs(best - middle)))
+                best = cut;
         }
         return best;
     }
@@ -362,11 +476,11 @@ var Tolvane = (function (root) {
         return element.slice(OPEN.length, -CLOSE.length);
     }
 
-    function recombine(verses, next) {
+    function recombine(verses, next, language) {
         var out = verses.slice(), cuts = [], i;
         for (i = 0; i < out.length; i++) {
             if (framed(out[i])) {
-                var cut = breakOf(lineOf(out[i]));
+                var cut = breakOf(lineOf(out[i]), language);
                 if (cut)
                     cuts.push([i, cut]);
             }
@@ -405,33 +519,201 @@ var Tolvane = (function (root) {
         return order;
     }
 
-    // ---- Linking words.
+    // ---- The poem's language, from its verses' own words.
 
     function set(words) {
         var s = {};
+        words = typeof words === 'string' ? words.split(' ') : words;
         for (var i = 0; i < words.length; i++)
             s[words[i]] = true;
         return s;
     }
 
-    var LINKING = set(['y', 'e', 'o', 'u', 'ni', 'pero', 'mas', 'sino', 'aunque', 'mientras',
-                       'como', 'cuando', 'porque', 'pues', 'que', 'si', 'luego', 'entonces',
-                       'donde', 'tambi\u00e9n', 'tampoco', 'apenas']);
-    // Words that take a capital only where they start a sentence.
-    var COMMON = set(['el', 'la', 'los', 'las', 'lo', 'un', 'una', 'unos', 'unas', 'al', 'del',
-                      'a', 'de', 'en', 'con', 'por', 'para', 'sin', 'sobre', 'entre', 'hacia',
-                      'hasta', 'desde', 'bajo', 'tras', 'se', 'me', 'te', 'nos', 'os', 'le', 'les',
-                      'su', 'sus', 'mi', 'mis', 'tu', 'tus', 'yo', 't\u00fa', '\u00e9l', 'ella',
-                      'ellos', 'ellas', 'nosotros', 'nosotras', 'este', 'esta', 'esto', 'estos',
-                      'estas', 'ese', 'esa', 'eso', 'esos', 'esas', 'aquel', 'aquella', 'aquello',
-                      'hay', 'es', 'era', 'fue', 'ha', 'he', 'han', 'no', 'todo', 'toda', 'todos',
-                      'todas', 'nada', 'nadie', 'nunca', 'siempre', 'ya', 'tan', 'muy', 'otro',
-                      'otra', 'otros', 'otras', 'cada', 'hoy', 'ayer', 'ahora', 'aqu\u00ed',
-                      'all\u00ed', 'alg\u00fan', 'alguien', 'algo']);
-    var NEGATION = set(['no', 'ni', 'nunca', 'nadie', 'nada', 'jam\u00e1s', 'tampoco',
-                        'ning\u00fan', 'ninguno', 'ninguna']);
-    var WORDS = [['y', 4], ['pero', 2], ['mientras', 1], ['como', 1], ['cuando', 1],
-                 ['aunque', 1], ['o', 1]];
+    // The commonest short words of each language the verses may be in. Only
+    // Spanish and English verse get linking words; the others are here so
+    // that their words count against both (Portuguese and Italian share many
+    // words with Spanish). A word listed by several languages counts for each
+    // by a share.
+    var STOP_WORDS = {
+        es: 'el la los las lo un una unos unas y de del al en con por para sin sobre entre hasta desde ' +
+            'que qu\u00e9 quien como c\u00f3mo cuando donde d\u00f3nde porque pero mas m\u00e1s ni o u e ' +
+            'no s\u00ed se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ellos ellas ' +
+            'este esta esto ese esa eso aquel aquella es son era fue ha hay est\u00e1 soy muy tan ya ' +
+            'nunca siempre nada todo toda todos aqu\u00ed as\u00ed cual tambi\u00e9n \u00a1 \u00bf',
+        en: 'the a an and or but nor of to in on at by for from with as is are was were be been am ' +
+            'it its this that these those he she they we you i me my his her him our their them your ' +
+            'not no never what which who when where how all so if then than there here have has had ' +
+            'do did will would shall could can thee thou thy o',
+        fr: 'le la les un une des du de et ou mais donc ni car que qui quoi dont o\u00f9 ne pas plus ' +
+            'je tu il elle nous vous ils elles me te se mon ma mes ton ta tes son sa ses leur au aux ' +
+            'dans sur sous avec pour par sans est sont \u00e9tait \u00e0 ce cette ces moi toi lui y en l d j qu',
+        it: 'il lo la i gli le un uno una di da in con su per tra fra e ed che chi non mi ti si ci vi ' +
+            'io tu lui lei noi voi del della dei delle al allo alla ai agli alle nel nella nei sul ' +
+            'come ma se \u00e8 sono era questo questa quello quella mio mia l m s quest',
+        pt: 'o a os as um uma uns umas de do da dos das em no na nos nas ao aos \u00e0 e ou mas que ' +
+            'n\u00e3o se com por para como mais \u00e9 s\u00e3o era eu tu ele ela n\u00f3s voc\u00ea ' +
+            'meu minha seu sua pelo pela quem j\u00e1 tamb\u00e9m muito',
+        de: 'der die das den dem des ein eine und oder aber nicht ist sind war zu von mit sich auf ' +
+            'f\u00fcr im in als auch es an er so wie aus bei ich du wir ihr sie mein dein kein noch nur'
+    };
+    var STOP_SHARES = (function () {
+        var shares = {}, language, words, i;
+        for (language in STOP_WORDS) {
+            words = STOP_WORDS[language].split(' ');
+            for (i = 0; i < words.length; i++) {
+                if (!shares[words[i]])
+                    shares[words[i]] = [];
+                shares[words[i]].push(language);
+            }
+        }
+        return shares;
+    })();
+    // A language is told only with this many words' worth of evidence, half
+    // as much again as the next language has, and three verses in four of
+    // those that lean one way leaning its way.
+    var LANGUAGE_EVIDENCE = 3, LANGUAGE_MARGIN = 1.5, LANGUAGE_VOTES = 0.75;
+
+    // The words of the verse's text (tags and entities left out), lower case;
+    // the inverted marks count as words of their own.
+    function wordsOf(line, list) {
+        var words = [];
+        for (var k = 0; k < list.length; k++) {
+            if (list[k][0] !== TEXT)
+                continue;
+            var text = line.slice(list[k][1], list[k][2]).toLowerCase();
+            var found = text.match(/[\u00a1\u00bf]|[a-z\u00aa\u00b5\u00ba\u00c0-\u024f]+/g);
+            if (found)
+                words.push.apply(words, found);
+        }
+        return words;
+    }
+
+    // The language with the most evidence in score, and the most any other has.
+    function leader(score) {
+        var best = null, second = 0;
+        for (var language in score) {
+            if (best === null || score[language] > score[best]) {
+                if (best !== null)
+                    second = Math.max(second, score[best]);
+                best = language;
+            } else {
+                second = Math.max(second, score[language]);
+            }
+        }
+        return { language: best, score: best === null ? 0 : score[best], second: second };
+    }
+
+    // 'es', 'en', or null for any other language or a text too short or too
+    // mixed to tell. The words of all the verses must point to one language,
+    // and so must nearly every verse that points anywhere on its own: a page
+    // of Spanish and English verses alike is neither.
+    function languageOf(lines) {
+        var total = {}, votes = {}, voters = 0, language, i, k;
+        for (language in STOP_WORDS)
+            total[language] = votes[language] = 0;
+        for (i = 0; i < lines.length; i++) {
+            var words = wordsOf(lines[i], tokens(lines[i])), score = {};
+            for (language in STOP_WORDS)
+                score[language] = 0;
+            for (k = 0; k < words.length; k++) {
+                var shares = STOP_SHARES.hasOwnProperty(words[k]) ? STOP_SHARES[words[k]] : null;
+                for (var s = 0; shares && s < shares.length; s++) {
+                    score[shares[s]] += 1 / shares.length;
+                    total[shares[s]] += 1 / shares.length;
+                }
+            }
+            var own = leader(score);
+            if (own.score > own.second) {
+                votes[own.language] += 1;
+                voters += 1;
+            }
+        }
+        var all = leader(total);
+        if (all.score < LANGUAGE_EVIDENCE || all.score < LANGUAGE_MARGIN * all.second ||
+            votes[all.language] < LANGUAGE_VOTES * voters)
+            return null;
+        return all.language === 'es' || all.language === 'en' ? all.language : null;
+    }
+
+    // ---- Linking words.
+
+    var SPANISH = {
+        words: [['y', 4], ['pero', 2], ['mientras', 1], ['como', 1], ['cuando', 1], ['aunque', 1], ['o', 1]],
+        afterNegation: ['ni', 4],
+        // A verse that starts with one of these needs no word before it, or
+        // reads wrong after one: conjunctions, relatives, interrogatives and
+        // exclamatives, and the de that hangs on the verse before.
+        noWordBefore: set('y e o u ni pero mas m\u00e1s sino aunque mientras como cuando porque pues si luego ' +
+                          'entonces donde tambi\u00e9n tampoco apenas que qu\u00e9 quien qui\u00e9n quienes ' +
+                          'qui\u00e9nes cuyo cuya cuyos cuyas cual cu\u00e1l cuales cu\u00e1les cuanto ' +
+                          'cu\u00e1nto cuanta cu\u00e1nta cuantos cu\u00e1ntos cuantas cu\u00e1ntas ' +
+                          'c\u00f3mo d\u00f3nde cu\u00e1ndo ad\u00f3nde adonde de del'),
+        // Words that take a capital only where a sentence or a verse starts.
+        common: set('el la los las lo un una unos unas al a de en con por para sin sobre entre hacia hasta ' +
+                    'desde bajo tras se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ' +
+                    'ellos ellas nosotros nosotras este esta esto estos estas ese esa eso esos esas ' +
+                    'aquel aquella aquello aquellos aquellas \u00e9sas \u00e9sos \u00e9sa \u00e9se ' +
+                    '\u00e9sta \u00e9ste \u00e9stas \u00e9stos aqu\u00e9llas aqu\u00e9llos hay es era ' +
+                    'fue ha he han no todo toda todos todas nada nadie nunca siempre ya tan muy otro ' +
+                    'otra otros otras cada hoy ayer ahora aqu\u00ed all\u00ed alg\u00fan alguien algo ' +
+                    'tal m\u00e1s mucho mucha muchos muchas poco pocos'),
+        keepsCapital: {},
+        negation: set('no ni nunca nadie nada jam\u00e1s tampoco ning\u00fan ninguno ninguna'),
+        // These read wrong before a gerund or a future or conditional verb:
+        // "mientras jugando", "cuando volver\u00e1n".
+        subordinate: set('mientras como cuando aunque'),
+        awkwardAfterSubordinate: function (words) {
+            for (var i = 0; i < words.length; i++) {
+                var w = words[i];
+                if (i < 2 && /(?:ando|iendo|yendo)(?:me|te|se|nos|os|lo|la|los|las|le|les)*$/.test(plainLetters(w)))
+                    return true;
+                if (/r(?:\u00e9|\u00e1s|\u00e1|emos|\u00e9is|\u00e1n|\u00eda|\u00edas|\u00edamos|\u00edais|\u00edan)$/.test(w))
+                    return true;
+            }
+            return false;
+        },
+        // y before an i sound is e, o before an o sound is u.
+        bySound: function (link, word) {
+            if (link === 'y' && /^h?[i\u00ed](?![aeiou\u00e1\u00e9\u00f3\u00fa])/.test(word))
+                return 'e';
+            if (link === 'o' && /^h?[o\u00f3]/.test(word))
+                return 'u';
+            return link;
+        },
+        same: { e: 'y', u: 'o' }
+    };
+
+    var ENGLISH = {
+        words: [['and', 4], ['but', 2], ['while', 1], ['as', 1], ['when', 1], ['though', 1], ['or', 1]],
+        afterNegation: ['nor', 4],
+        noWordBefore: set('and or but nor yet so for while as when though although because if unless ' +
+                          'until till since than whether who whom whose which that what where why how ' +
+                          'whoever whatever whenever wherever of'),
+        common: set('the a an my your his her its our their this these those he she it we they you me ' +
+                    'him us them there here then to in on at by with from into upon all no not some ' +
+                    'every each such one there is was were are be'),
+        keepsCapital: set('i'),
+        negation: set('no not never nor nothing none nobody neither cannot'),
+        subordinate: set('while as when though'),
+        awkwardAfterSubordinate: function (words) {
+            for (var i = 0; i < words.length && i < 2; i++) {
+                if ((i === 0 && /...ing$/.test(words[i])) || /^(?:will|shall|would|should)$/.test(words[i]))
+                    return true;
+            }
+            return false;
+        },
+        bySound: function (link) {
+            return link;
+        },
+        same: {}
+    };
+
+    var LANGUAGES = { es: SPANISH, en: ENGLISH };
+
+    function plainLetters(word) {
+        return word.replace(/[\u00e1\u00e0]/g, 'a').replace(/[\u00e9\u00e8]/g, 'e').replace(/[\u00ed\u00ec]/g, 'i')
+                   .replace(/[\u00f3\u00f2]/g, 'o').replace(/[\u00fa\u00f9\u00fc]/g, 'u');
+    }
 
     // The verse's first word and where it stands, or null when the verse does
     // not start with a letter once its blanks and tags are passed.
@@ -461,19 +743,24 @@ var Tolvane = (function (root) {
         return null;
     }
 
-    // How the verse ends: 'sentence', 'flow', or null where no word may follow.
+    // How the verse ends: 'sentence' (. ! ?), 'pause' (... or the ellipsis
+    // sign), 'flow' (a word, a comma, a semicolon), or null where no word may
+    // follow (a colon, a dash, an opening mark, no text at all).
     function endOf(line, list) {
         for (var k = list.length - 1; k >= 0; k--) {
             var t = list[k];
             if (t[0] === TAG)
                 continue;
-            if (t[0] === ENTITY)
+            var text = t[0] === ENTITY ? entityChar(line, t) : line.slice(t[1], t[2]);
+            if (t[0] === ENTITY && text === '')
                 return 'flow';
-            for (var i = t[2] - 1; i >= t[1]; i--) {
-                var ch = line.charAt(i);
+            for (var i = text.length - 1; i >= 0; i--) {
+                var ch = text.charAt(i);
                 if (/[\s"'\u00bb\u201d\u2019)\]]/.test(ch))
                     continue;
-                if (/[.!?\u2026]/.test(ch))
+                if (ch === '\u2026' || (ch === '.' && (text.charAt(i - 1) === '.' || text.charAt(i - 1) === '\u2026')))
+                    return 'pause';
+                if (/[.!?]/.test(ch))
                     return 'sentence';
                 if (/[:\-\u2013\u2014\u00bf\u00a1(\[\u00ab\u201c\u2018]/.test(ch))
                     return null;
@@ -483,17 +770,21 @@ var Tolvane = (function (root) {
         return null;
     }
 
-    function hasNegation(line, list) {
-        for (var k = 0; k < list.length; k++) {
-            if (list[k][0] !== TEXT)
-                continue;
-            var words = line.slice(list[k][1], list[k][2]).toLowerCase().split(/[^a-z\u00e0-\u00ff]+/);
-            for (var i = 0; i < words.length; i++) {
-                if (NEGATION[words[i]])
-                    return true;
-            }
+    function hasWord(words, wanted) {
+        for (var i = 0; i < words.length; i++) {
+            if (wanted[words[i]] || (wanted === ENGLISH.negation && /n[\u2019']t$/.test(words[i])))
+                return true;
         }
         return false;
+    }
+
+    // English negations end in n't: the apostrophe splits no word there.
+    function negationWords(line, list) {
+        var words = wordsOf(line, list), out = words.slice();
+        var text = line.toLowerCase().match(/[a-z]+n[\u2019']t\b/g);
+        if (text)
+            out.push.apply(out, text);
+        return out;
     }
 
     function capital(word) {
@@ -501,52 +792,77 @@ var Tolvane = (function (root) {
     }
 
     // The verse with a linking word before it, or null when none reads well.
-    function linked(before, verse, next) {
+    // state.last is the word put at the link before (for no echo).
+    function linked(before, verse, next, grammar, state) {
         var verseTokens = tokens(verse);
         var start = startOf(verse, verseTokens);
         if (!start)
             return null;
         var word = start.word, lower = word.toLowerCase();
-        if (LINKING[lower] || (word.length > 1 && word === word.toUpperCase()))
+        if (grammar.noWordBefore[lower])
             return null;
+        var upper = word.charAt(0) !== lower.charAt(0), lowerIt = false;
+        if (upper && !grammar.keepsCapital[lower]) {
+            // A capital that is not there only because a sentence or a
+            // verse starts: a name, a word stressed by its capital.
+            if (!grammar.common[lower] || (word.length > 1 && word === word.toUpperCase()))
+                return null;
+            lowerIt = true;
+        }
         var beforeTokens = tokens(before);
         var end = endOf(before, beforeTokens);
-        if (!end || below(next, 10) >= 3)
+        if (!end)
             return null;
+        var beforeStart = startOf(before, beforeTokens);
+        var echoes = {};
+        echoes[sameWord(grammar, lower)] = true;
+        if (beforeStart)
+            echoes[sameWord(grammar, beforeStart.word.toLowerCase())] = true;
+        if (state.last)
+            echoes[state.last] = true;
 
-        var choices = WORDS.slice(), sum = 0, i;
-        if (hasNegation(before, beforeTokens))
-            choices.push(['ni', 4]);
-        for (i = 0; i < choices.length; i++)
-            sum += choices[i][1];
-        var pick = below(next, sum), link = choices[0][0];
+        var candidates = grammar.words.slice();
+        if (hasWord(negationWords(before, beforeTokens), grammar.negation))
+            candidates.push(grammar.afterNegation);
+        var verseWords = wordsOf(verse, verseTokens);
+        var awkward = grammar.awkwardAfterSubordinate(verseWords);
+        var choices = [], sum = 0, i;
+        for (i = 0; i < candidates.length; i++) {
+            var link = grammar.bySound(candidates[i][0], lower);
+            if (echoes[sameWord(grammar, link)] || (awkward && grammar.subordinate[link]))
+                continue;
+            choices.push([link, candidates[i][1]]);
+            sum += candidates[i][1];
+        }
+        if (!choices.length || below(next, 10) >= 3)
+            return null;
+        var pick = below(next, sum), chosen = choices[0][0];
         for (i = 0; i < choices.length; i++) {
             if (pick < choices[i][1]) {
-                link = choices[i][0];
+                chosen = choices[i][0];
                 break;
             }
             pick -= choices[i][1];
         }
-        if (link === 'y' && /^h?[i\u00ed](?![aeiou\u00e1\u00e9\u00f3\u00fa])/.test(lower))
-            link = 'e';
-        else if (link === 'o' && /^h?[o\u00f3]/.test(lower))
-            link = 'u';
+        state.last = sameWord(grammar, chosen);
 
-        var upper = word.charAt(0) !== word.charAt(0).toLowerCase();
-        if (upper || end === 'sentence')
-            link = capital(link);
         var rest = verse.slice(start.insertAt);
-        if (upper && COMMON[lower]) {
+        if (lowerIt) {
             var at = start.letterAt - start.insertAt;
             rest = rest.slice(0, at) + rest.charAt(at).toLowerCase() + rest.slice(at + 1);
         }
-        return verse.slice(0, start.insertAt) + link + ' ' + rest;
+        return verse.slice(0, start.insertAt) + (end === 'sentence' ? capital(chosen) : chosen) + ' ' + rest;
+    }
+
+    function sameWord(grammar, word) {
+        return grammar.same[word] || word;
     }
 
     // The poem's text from its elements: each framed element's line and line
     // feed, a linking word at some joints; anything else as it stands.
-    function link(elements, next) {
+    function link(elements, next, language) {
         var out = '', before = null, justLinked = false;
+        var grammar = LANGUAGES[language] || null, state = { last: null };
         for (var i = 0; i < elements.length; i++) {
             var element = elements[i];
             if (!framed(element)) {
@@ -556,8 +872,8 @@ var Tolvane = (function (root) {
                 continue;
             }
             var verse = lineOf(element), shown = null;
-            if (before !== null && !justLinked)
-                shown = linked(before, verse, next);
+            if (grammar && before !== null && !justLinked)
+                shown = linked(before, verse, next, grammar, state);
             justLinked = shown !== null;
             out += (justLinked ? shown : verse) + '\n';
             before = verse;
@@ -582,12 +898,46 @@ var Tolvane = (function (root) {
         return out;
     }
 
+    // The language of the page's verses, read once: the page gives the same
+    // verses at every redraw.
+    var language = { verses: null, value: null };
+
+    function sameList(a, b) {
+        if (!a || !b || a.length !== b.length)
+            return false;
+        for (var i = 0; i < a.length; i++) {
+            if (a[i] !== b[i])
+                return false;
+        }
+        return true;
+    }
+
+    function languageOfElements(elements) {
+        if (sameList(language.verses, elements))
+            return language.value;
+        var lines = [];
+        for (var i = 0; i < elements.length; i++) {
+            if (framed(elements[i]))
+                lines.push(lineOf(elements[i]));
+        }
+        language.verses = elements.slice();
+        language.value = languageOf(lines);
+        if (rootElement && typeof rootElement.setAttribute === 'function') {
+            if (language.value)
+                rootElement.setAttribute('lang', language.value);
+            else
+                rootElement.removeAttribute('lang');
+        }
+        return language.value;
+    }
+
     function startPoem(estribillo) {
         begin();
         var verses = Array.isArray(estribillo) ? estribillo.slice()
                                                : Array.prototype.slice.call(Object(estribillo));
         poem.verses = verses;
-        poem.mixed = recombine(verses, poem.next);
+        poem.language = languageOfElements(verses);
+        poem.mixed = recombine(verses, poem.next, poem.language);
         return poem.mixed.slice();
     }
 
@@ -608,13 +958,14 @@ var Tolvane = (function (root) {
             elements = splitJoined(text);
         if (!elements)
             return text;
-        var result = link(elements, source());
+        var lang = fromPoem ? poem.language : languageOfElements(elements);
+        var result = link(elements, source(), lang);
         if (fromPoem && !poem.explicit && poem.shown === result && elements.length >= 3) {
             for (var tries = 0; tries < 32 && result === poem.shown; tries++) {
                 moveOn();
-                poem.mixed = recombine(poem.verses, poem.next);
+                poem.mixed = recombine(poem.verses, poem.next, lang);
                 poem.order = drawOrder(poem.mixed.length, poem.anchors, poem.next);
-                result = link(picked(poem.mixed, poem.order), poem.next);
+                result = link(picked(poem.mixed, poem.order), poem.next, lang);
             }
         }
         poem.order = null;
@@ -651,6 +1002,17 @@ var Tolvane = (function (root) {
             var loc = root.location;
             var base = loc && typeof loc.href === 'string' ? loc.href.replace(/#.*$/, '') : '';
             return base + '#semilla=' + poem.seed;
+        },
+        // One joint on its own: the verse as it follows before with a linking
+        // word drawn from the seed, or null where none is put.
+        joint: function (before, verse, lang, seed, last) {
+            var grammar = LANGUAGES[lang];
+            return grammar ? linked(before, verse, seededSource(String(seed)), grammar, { last: last || null }) : null;
+        },
+        // 'es', 'en' or null, for lines of verse (the detector on its own).
+        languageOf: languageOf,
+        language: function () {
+            return language.value;
         },
         seedFromHash: seedFromHash,
         seededSource: seededSource,

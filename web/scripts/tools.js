@@ -15,7 +15,15 @@
  *               copy; Escape hides it.
  *
  * and three small buttons that do the same: "Pausa", "Otro poema", "Enlace".
+ * A button clicked with a pointer keeps the focus, yet the space bar still
+ * pauses; one reached with the keyboard answers the keys as buttons do.
  * A change of the address to another #semilla draws that poem.
+ *
+ * After each redraw the poem is made the page's main landmark, and each of
+ * its verses a block of its own (its line break kept inside it, so copied
+ * text still has one verse per line) that the style sheet indents when it
+ * wraps. The controls come after the poem, never over it. A script error on
+ * the page is said in the controls; the poem's address is there for print.
  */
 function poner_string_char(texto, buscado, nuevo) {
     texto = String(texto);
@@ -35,7 +43,8 @@ function poner_string_char(texto, buscado, nuevo) {
     var INTERVAL = 100000;
     var paused = false;
     var bar = null, pauseButton = null, linkButton = null, linkBox = null, linkField = null;
-    var notice = null, noticeTimer = null, focused = null;
+    var notice = null, noticeTimer = null, focused = null, failure = null, printed = null;
+    var pointerFocus = false;
 
     function make(tag, className, text) {
         var e = doc.createElement(tag);
@@ -129,7 +138,7 @@ function poner_string_char(texto, buscado, nuevo) {
 
     function build() {
         bar = make('div', 'tolvane-mandos');
-        bar.setAttribute('role', 'group');
+        bar.setAttribute('role', 'region');
         bar.setAttribute('aria-label', 'Controles del poema');
         linkBox = make('div', 'tolvane-enlace');
         linkBox.hidden = true;
@@ -145,6 +154,12 @@ function poner_string_char(texto, buscado, nuevo) {
         notice = make('span', 'tolvane-aviso');
         notice.setAttribute('role', 'status');
         bar.appendChild(notice);
+        failure = make('div', 'tolvane-fallo');
+        failure.setAttribute('role', 'alert');
+        failure.hidden = true;
+        bar.appendChild(failure);
+        printed = make('span', 'tolvane-direccion');
+        bar.appendChild(printed);
 
         bar.addEventListener('focusin', function (event) {
             focused = event.target;
@@ -154,9 +169,49 @@ function poner_string_char(texto, buscado, nuevo) {
                 focused = null;
         });
         doc.addEventListener('mousedown', function (event) {
+            pointerFocus = true;
             if (!bar.contains(event.target))
                 focused = null;
         });
+        doc.addEventListener('keydown', function (event) {
+            if (event.key === 'Tab')
+                pointerFocus = false;
+        }, true);
+    }
+
+    function showFailure(event) {
+        if (!failure)
+            return;
+        failure.textContent = 'Un script de esta p\u00e1gina ha fallado: ' + (event.message || 'error');
+        failure.hidden = false;
+    }
+
+    // The poem's paragraph as a main landmark, with one block for each verse
+    // (the nodes up to and with each line break). A line break nested in the
+    // user's own open element leaves that verse with the next one.
+    function shape(body) {
+        var poemParagraph = null;
+        for (var node = body.firstChild; node; node = node.nextSibling) {
+            if (node.nodeType === 1 && node.nodeName.toLowerCase() === 'p') {
+                poemParagraph = node;
+                break;
+            }
+        }
+        if (!poemParagraph || poemParagraph.getAttribute('role') === 'main')
+            return;
+        poemParagraph.setAttribute('role', 'main');
+        var verse = null, nodes = Array.prototype.slice.call(poemParagraph.childNodes);
+        var blocks = doc.createDocumentFragment();
+        for (var i = 0; i < nodes.length; i++) {
+            if (!verse) {
+                verse = make('span', 'tolvane-verso');
+                blocks.appendChild(verse);
+            }
+            verse.appendChild(nodes[i]);
+            if (nodes[i].nodeName.toLowerCase() === 'br')
+                verse = null;
+        }
+        poemParagraph.appendChild(blocks);
     }
 
     // After each redraw: the controls back in the body, and a paused poem
@@ -165,6 +220,8 @@ function poner_string_char(texto, buscado, nuevo) {
         var body = doc.body;
         if (!body)
             return;
+        shape(body);
+        printed.textContent = currentAddress() || '';
         if (bar.parentNode !== body) {
             body.appendChild(bar);
             var active = doc.activeElement;
@@ -177,6 +234,16 @@ function poner_string_char(texto, buscado, nuevo) {
             stopTimer();
     }
 
+    // Whether the element has the focus from the keyboard: then it answers
+    // the space bar itself, as a button or a link does.
+    function keyboardFocused(element) {
+        try {
+            return element.matches(':focus-visible');
+        } catch (e) {
+            return !pointerFocus;
+        }
+    }
+
     function onKey(event) {
         if (event.defaultPrevented || event.repeat || event.ctrlKey || event.altKey || event.metaKey)
             return;
@@ -187,8 +254,7 @@ function poner_string_char(texto, buscado, nuevo) {
             return;
         }
         if (key === ' ' || key === 'Spacebar') {
-            // A focused button or link answers the space bar itself.
-            if (tag === 'button' || tag === 'a')
+            if ((tag === 'button' || tag === 'a') && keyboardFocused(target))
                 return;
             togglePause();
         } else if (key === 'n' || key === 'N' || key === 'ArrowRight' || key === 'Right') {
@@ -223,6 +289,7 @@ function poner_string_char(texto, buscado, nuevo) {
     }
 
     doc.addEventListener('keydown', onKey);
+    root.addEventListener('error', showFailure);
     root.addEventListener('hashchange', function () {
         if (root.Tolvane && root.Tolvane.wantsAddressSeed())
             drawNow();
