@@ -257,3 +257,15 @@ test('hundreds of poems of real verse break no rule of reading', async (t) => {
     });
   }
 });
+
+test('fixed seeds give the poems they gave when they were recorded', () => {
+  const seeded = require('./seeded-poems.js');
+  const recorded = JSON.parse(fs.readFileSync(seeded.FILE, 'utf8'));
+  const now = seeded.poems();
+  assert.deepStrictEqual(Object.keys(now), Object.keys(recorded));
+  for (const name of Object.keys(recorded)) {
+    if (recorded[name].first !== undefined)
+      assert.strictEqual(now[name].first, recorded[name].first, `${name}, seed 1`);
+    assert.deepStrictEqual(now[name].digests, recorded[name].digests, name);
+  }
+});
