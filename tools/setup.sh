@@ -6,7 +6,7 @@ trap '[ $? -ne 0 ] || bash "$(dirname "$0")/setup-web.sh"' EXIT  # the web tests
 
 packages=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev googletest
   clang libclang-rt-dev
   nodejs
   chromium
@@ -26,7 +26,7 @@ done
 # alternative link, say): such packages are installed again.
 commands=(
   cmake:cmake clang++:clang node:nodejs chromium:chromium
-  i686-w64-mingw32-g++:g++-mingw-w64-i686-win32
+  i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix
   i686-w64-mingw32-windres:binutils-mingw-w64-i686
   wine:wine Xvfb:xvfb icotool:icoutils rsvg-convert:librsvg2-bin
 )

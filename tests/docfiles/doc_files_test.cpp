@@ -1,6 +1,8 @@
-// The open and save commands through the stand-in, on real files: the dialog
-// request, the bytes both ways, and every way a transfer can fail, which
-// must leave the editor, the disk and the heap as they were.
+// The open and save commands through the stand-in, on real files: what the
+// dialogs are asked for, and every call of a transfer failing in turn, which
+// must leave the editor, the disk and the heap as they were. What the system
+// itself decides about files is tested under Wine
+// (doc_files_windows_test.cpp).
 #include "temp_folder.h"
 #include "tolvane.h"
 
@@ -42,10 +44,28 @@ class DocFiles : public StubTest {
     HWND main = nullptr;
 };
 
-TEST_F(DocFiles, BothDialogsGetTheSameRequestButTheFlags) {
+// Each flag by what it does for the user; the rest of the request is the
+// same for both dialogs.
+TEST_F(DocFiles, DialogsAskForWhatEachCommandNeeds) {
     const std::string filter("Web Pages (*.html)\0*.html\0"
                              "All Files (*.*)\0*.*\0\0",
                              47);
+    struct Flag {
+        DWORD flag;
+        const char *meaning;
+        bool open, save;
+    };
+    const Flag flags[] = {
+        {OFN_EXPLORER, "the Explorer-style dialog", true, true},
+        {OFN_HIDEREADONLY, "no read-only box, which the commands would ignore",
+         true, true},
+        {OFN_FILEMUSTEXIST, "only a file that is there can be opened", true,
+         false},
+        {OFN_PATHMUSTEXIST, "no save into a folder that is not there", false,
+         true},
+        {OFN_OVERWRITEPROMPT, "the user is asked before a file is replaced",
+         false, true},
+    };
     for (BOOL save : {kOpen, kSave}) {
         SCOPED_TRACE(save ? "save" : "open");
         winstub::Reset();
@@ -56,30 +76,24 @@ TEST_F(DocFiles, BothDialogsGetTheSameRequestButTheFlags) {
         const auto &rec = winstub::FileDialogs()[0];
         const OPENFILENAMEA &r = rec.request;
         EXPECT_EQ(rec.save, bool(save));
+        // The record without the Windows 2000 fields, which every version
+        // of the dialog takes.
         EXPECT_EQ(r.lStructSize, DWORD(OPENFILENAME_SIZE_VERSION_400A));
-        EXPECT_EQ(r.hwndOwner, main);
-        EXPECT_EQ(r.hInstance, nullptr);
+        EXPECT_EQ(r.hwndOwner, main); // modal to the window
         EXPECT_EQ(rec.filter, filter);
-        EXPECT_EQ(r.lpstrCustomFilter, nullptr);
-        EXPECT_EQ(r.nMaxCustFilter, 0u);
-        EXPECT_EQ(r.nFilterIndex, 0u);
-        EXPECT_NE(r.lpstrFile, nullptr);
-        EXPECT_EQ(rec.fileOnEntry, "");
-        EXPECT_EQ(r.nMaxFile, 260u);
-        EXPECT_EQ(r.lpstrFileTitle, nullptr);
-        EXPECT_EQ(r.nMaxFileTitle, 0u);
-        EXPECT_EQ(r.lpstrInitialDir, nullptr);
-        EXPECT_EQ(r.lpstrTitle, nullptr);
-        EXPECT_EQ(r.Flags, save ? 0x80806u : 0x81004u);
-        EXPECT_EQ(r.nFileOffset, 0);
-        EXPECT_EQ(r.nFileExtension, 0);
         EXPECT_EQ(rec.defaultExtension, "txt");
-        EXPECT_EQ(r.lCustData, 0);
-        EXPECT_EQ(r.lpfnHook, nullptr);
-        EXPECT_EQ(r.lpTemplateName, nullptr);
-        EXPECT_EQ(r.pvReserved, nullptr);
-        EXPECT_EQ(r.dwReserved, 0u);
-        EXPECT_EQ(r.FlagsEx, 0u);
+        EXPECT_EQ(rec.fileOnEntry, "");
+        EXPECT_EQ(r.nMaxFile, DWORD(MAX_PATH));
+        // The dialog's own title, in the folder where the user last was.
+        EXPECT_EQ(r.lpstrTitle, nullptr);
+        EXPECT_EQ(r.lpstrInitialDir, nullptr);
+        DWORD known = 0;
+        for (const Flag &f : flags) {
+            SCOPED_TRACE(f.meaning);
+            EXPECT_EQ((r.Flags & f.flag) != 0, save ? f.save : f.open);
+            known |= f.flag;
+        }
+        EXPECT_EQ(r.Flags & ~known, 0u) << "no other flag";
     }
 }
 
@@ -141,135 +155,43 @@ TEST_F(DocFiles, NoChosenFileTouchesNothing) {
     }
 }
 
-TEST_F(DocFiles, BytesMakeTheRoundTripUnchanged) {
-    std::string everyByte;
-    for (int b = 1; b < 256; b++)
-        everyByte += char(b);
-    const std::pair<const char *, std::string> texts[] = {
-        {"CR LF", "first line\r\nsecond line\r\n"},
-        {"lone LF", "first\nsecond\n"},
-        {"lone CR and mixed", "a\rb\nc\r\n\r\n"},
-        {"no final line break", "x"},
-        {"bytes above 127", "ni\xF1o \xE9t\xE9 \x80\xFF\r\n"},
-        {"every byte but zero", everyByte},
-    };
-    for (const auto &[what, text] : texts) {
-        SCOPED_TRACE(what);
-        winstub::Reset();
-        folder.Clear();
-        Main(text);
-        Run(kSave, "page.html");
-        EXPECT_EQ(folder.Bytes("page.html"), text);
-        EXPECT_EQ(folder.Disk().size(), 1u); // no file left beside it
-        winstub::SetText(Editor(), "something else");
-        Run(kOpen, "page.html");
-        EXPECT_EQ(EditorText(), text);
-        EXPECT_TRUE(winstub::MessageBoxes().empty());
-    }
-}
-
-TEST_F(DocFiles, SavingOverAFileReplacesItWhole) {
-    folder.Put("page.html", std::string(5000, 'o'));
-    Main("short");
+TEST_F(DocFiles, ChosenFileIsTheOneSavedAndOpened) {
+    Main("lines\r\n");
     Run(kSave, "page.html");
-    EXPECT_EQ(folder.Bytes("page.html"), "short");
+    EXPECT_EQ(folder.Bytes("page.html"), "lines\r\n");
+    winstub::SetText(Editor(), "something else");
+    Run(kOpen, "page.html");
+    EXPECT_EQ(EditorText(), "lines\r\n");
     EXPECT_EQ(folder.Disk().size(), 1u);
     EXPECT_TRUE(winstub::MessageBoxes().empty());
 }
 
-TEST_F(DocFiles, EmptyFileOpensToAnEmptyEditor) {
-    folder.Put("empty.txt", "");
-    Main("old text");
-    Run(kOpen, "empty.txt");
-    EXPECT_EQ(EditorText(), "");
-    EXPECT_TRUE(winstub::MessageBoxes().empty());
-}
-
-TEST_F(DocFiles, ZeroByteEndsTheLoadedText) {
-    folder.Put("z.bin", std::string("abc\0def", 7));
-    Main("old text");
-    Run(kOpen, "z.bin");
-    EXPECT_EQ(EditorText(), "abc");
-    EXPECT_TRUE(winstub::MessageBoxes().empty());
-    EXPECT_EQ(folder.Bytes("z.bin"), std::string("abc\0def", 7));
-}
-
-TEST_F(DocFiles, FileThatAnotherProgramOnlyReadsStillOpens) {
-    folder.Put("doc.txt", "shared");
-    HANDLE reader =
-        CreateFileA(folder.Path("doc.txt").c_str(), GENERIC_READ,
-                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    Main("");
-    Run(kOpen, "doc.txt");
-    CloseHandle(reader);
-    EXPECT_EQ(EditorText(), "shared");
-    EXPECT_TRUE(winstub::MessageBoxes().empty());
-}
-
-// Each way a load can fail: one box, and the editor, the file and the heap
-// as they were.
+// Each call of a load failing: one box, and the editor, the file and the
+// heap as they were.
 TEST_F(DocFiles, FailedLoadChangesNothing) {
     const std::string bytes = "file bytes\r\n";
     struct Case {
         const char *what;
-        std::function<void(const std::string &path)> arrange;
+        std::function<void()> arrange;
         const char *call; // the call the case makes fail, to see it was made
         bool allocates;
     };
-    HANDLE other = INVALID_HANDLE_VALUE;
     const Case cases[] = {
-        {"no such file",
-         [&](const std::string &path) { std::filesystem::remove(path); },
-         nullptr, false},
-        {"the open fails",
-         [](const std::string &) { winstub::FailCall("CreateFileA"); },
+        {"the open fails", [] { winstub::FailCall("CreateFileA"); },
          "CreateFileA", false},
-        {"another program writes the file",
-         [&](const std::string &path) {
-             other = CreateFileA(path.c_str(), GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-             ASSERT_NE(other, INVALID_HANDLE_VALUE);
-         },
-         nullptr, false},
-        {"the size query fails",
-         [](const std::string &) { winstub::FailCall("GetFileSize"); },
+        {"the size query fails", [] { winstub::FailCall("GetFileSize"); },
          "GetFileSize", false},
-        {"4 GiB",
-         [](const std::string &path) {
-             winstub::FakeFileSize(path, 1ull << 32);
-         },
-         nullptr, false},
-        {"4 GiB and 12 bytes, whose low part alone looks fine",
-         [&](const std::string &path) {
-             winstub::FakeFileSize(path, (1ull << 32) + bytes.size());
-         },
-         nullptr, false},
-        {"4 GiB less one, whose size + 1 does not fit 32 bits",
-         [](const std::string &path) {
-             winstub::FakeFileSize(path, 0xFFFFFFFFull);
-         },
-         nullptr, false},
-        {"no transfer block",
-         [](const std::string &) { winstub::FailCall("GlobalAlloc"); },
+        {"no transfer block", [] { winstub::FailCall("GlobalAlloc"); },
          "GlobalAlloc", true},
-        {"the read fails",
-         [](const std::string &) { winstub::FailCall("ReadFile"); }, "ReadFile",
+        {"the read fails", [] { winstub::FailCall("ReadFile"); }, "ReadFile",
          true},
         {"the read is short",
-         [](const std::string &) {
-             winstub::ShortenNextTransfer("ReadFile", 4);
-         },
-         "ReadFile", true},
+         [] { winstub::ShortenNextTransfer("ReadFile", 4); }, "ReadFile", true},
         {"the file is shorter than its size says",
-         [&](const std::string &path) {
-             winstub::FakeFileSize(path, bytes.size() + 10);
-         },
-         "ReadFile", true},
+         [&] { winstub::FakeNextFileSize(bytes.size() + 10); }, "ReadFile",
+         true},
         {"the editor does not take the text",
-         [](const std::string &) { winstub::FailCall("SetWindowTextA"); },
-         "SetWindowTextA", true},
+         [] { winstub::FailCall("SetWindowTextA"); }, "SetWindowTextA", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,13 +199,9 @@ TEST_F(DocFiles, FailedLoadChangesNothing) {
         folder.Clear();
         folder.Put("doc.txt", bytes);
         Main("editor text");
-        c.arrange(folder.Path("doc.txt"));
+        c.arrange();
         auto disk = folder.Disk();
         Run(kOpen, "doc.txt");
-        if (other != INVALID_HANDLE_VALUE) {
-            CloseHandle(other);
-            other = INVALID_HANDLE_VALUE;
-        }
         ExpectOnlyBox("Load of file failed.");
         EXPECT_EQ(EditorText(), "editor text");
         EXPECT_EQ(folder.Disk(), disk);
@@ -298,24 +216,16 @@ TEST_F(DocFiles, FailedLoadChangesNothing) {
     }
 }
 
-// Each way a save can fail, over an existing file and to a new one: one box,
-// and the disk exactly as it was: the old bytes intact, no new file, no
+// Each call of a save failing, over an existing file and to a new one: one
+// box, and the disk exactly as it was: the old bytes intact, no new file, no
 // temporary file left behind.
 TEST_F(DocFiles, FailedSaveLeavesTheDiskAsItWas) {
     struct Case {
         const char *what;
         const char *fails; // the call made to fail ...
         int nth;           // ... and which of its calls, in the save's order
-        std::function<void(const std::string &target)> prepare = {};
+        std::function<void()> prepare = {};
         bool overFileOnly = false;
-    };
-    HANDLE other = INVALID_HANDLE_VALUE;
-    auto hold = [&](DWORD access, DWORD share) {
-        return [&, access, share](const std::string &target) {
-            other = CreateFileA(target.c_str(), access, share, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-            ASSERT_NE(other, INVALID_HANDLE_VALUE);
-        };
     };
     const Case cases[] = {
         {"the text length is not had", "GetWindowTextLengthA", 1},
@@ -331,27 +241,11 @@ TEST_F(DocFiles, FailedSaveLeavesTheDiskAsItWas) {
         {"the temporary file cannot be opened", "CreateFileA", 2},
         {"the disk fills up during the write", "WriteFile", 1},
         {"the write is short", nullptr, 0,
-         [](const std::string &) {
-             winstub::ShortenNextTransfer("WriteFile", 4);
-         }},
+         [] { winstub::ShortenNextTransfer("WriteFile", 4); }},
         {"the flush fails", "FlushFileBuffers", 1},
         {"closing the temporary file reports an error", "CloseHandle", 1},
         {"the attributes cannot be copied", "SetFileAttributesA", 1, {}, true},
         {"the rename fails", "MoveFileExA", 1},
-        {"another program holds the target without sharing", nullptr, 0,
-         hold(GENERIC_READ, 0), true},
-        {"another program writes the target, sharing all but deletion", nullptr,
-         0, hold(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE), true},
-        {"another program reads the target, sharing everything", nullptr, 0,
-         hold(GENERIC_READ,
-              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE),
-         true},
-        {"the target is read-only", nullptr, 0,
-         [](const std::string &target) {
-             ASSERT_TRUE(
-                 SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
-         },
-         true},
     };
     for (const Case &c : cases) {
         for (bool overFile : {true, false}) {
@@ -367,17 +261,13 @@ TEST_F(DocFiles, FailedSaveLeavesTheDiskAsItWas) {
             Main("new text\r\n");
             std::string target = folder.Path("doc.html");
             if (c.prepare)
-                c.prepare(target);
+                c.prepare();
             auto disk = folder.Disk();
             DWORD attributes = GetFileAttributesA(target.c_str());
             int callsBefore = c.fails ? winstub::CallCount(c.fails) : 0;
             if (c.fails)
                 winstub::FailCall(c.fails, c.nth);
             Run(kSave, "doc.html");
-            if (other != INVALID_HANDLE_VALUE) {
-                CloseHandle(other);
-                other = INVALID_HANDLE_VALUE;
-            }
             ExpectOnlyBox("Save file failed.");
             EXPECT_EQ(folder.Disk(), disk);
             EXPECT_EQ(GetFileAttributesA(target.c_str()), attributes);
@@ -408,43 +298,6 @@ TEST_F(DocFiles, EmptyEditorSavesNothing) {
     }
 }
 
-TEST_F(DocFiles, SaveIntoAMissingFolderFails) {
-    Main("text");
-    Run(kSave, "no such folder/doc.html");
-    ExpectOnlyBox("Save file failed.");
-    EXPECT_TRUE(folder.Disk().empty());
-}
-
-TEST_F(DocFiles, HeldTargetCanBeSavedOnceReleased) {
-    folder.Put("doc.html", "old");
-    HANDLE other = CreateFileA(folder.Path("doc.html").c_str(), GENERIC_READ, 0,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    Main("new");
-    Run(kSave, "doc.html");
-    ExpectOnlyBox("Save file failed.");
-    EXPECT_EQ(folder.Bytes("doc.html"), "old");
-    // It fails at once: nothing was written first.
-    EXPECT_EQ(winstub::CallCount("GetTempFileNameA"), 0);
-    CloseHandle(other);
-    Run(kSave, "doc.html");
-    EXPECT_EQ(winstub::MessageBoxes().size(), 1u);
-    EXPECT_EQ(folder.Bytes("doc.html"), "new");
-}
-
-TEST_F(DocFiles, SavedFileKeepsTheAttributesOfTheOneItReplaces) {
-    folder.Put("doc.html", "old");
-    std::string target = folder.Path("doc.html");
-    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
-    Main("new");
-    Run(kSave, "doc.html");
-    EXPECT_TRUE(winstub::MessageBoxes().empty());
-    EXPECT_EQ(folder.Bytes("doc.html"), "new");
-    // Hidden as before, and marked for backup: the content is new.
-    EXPECT_EQ(GetFileAttributesA(target.c_str()),
-              DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
-}
-
 TEST_F(DocFiles, TemporaryFileTakesNoNameAUserFileHas) {
     // The stand-in numbers its temporary names from 1: these are the first
     // sixteen it would try.
@@ -460,17 +313,6 @@ TEST_F(DocFiles, TemporaryFileTakesNoNameAUserFileHas) {
     EXPECT_EQ(after["doc.html"], "new");
     after.erase("doc.html");
     EXPECT_EQ(after, before);
-}
-
-// LoadFile and SaveFile may be called with any name, not only the dialog's.
-TEST_F(DocFiles, NamesLongerThanAPathFailCleanly) {
-    Main("text");
-    std::string name =
-        folder.Path(std::string(300, 'x') + "/" + std::string(300, 'y'));
-    EXPECT_FALSE(SaveFile(Editor(), name.c_str()));
-    EXPECT_FALSE(LoadFile(Editor(), name.c_str()));
-    EXPECT_EQ(EditorText(), "text");
-    EXPECT_TRUE(folder.Disk().empty());
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // A fresh folder per test, made at run time and removed afterwards, with
-// plain helpers to put and read files behind the stand-in's back.
+// plain helpers to put and read files behind the program's back. The same
+// on Linux and on Windows.
 #ifndef TOLVANE_TESTS_TEMP_FOLDER_H
 #define TOLVANE_TESTS_TEMP_FOLDER_H
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,16 +17,23 @@
 class TempFolder {
   public:
     TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tolvane-files-XXXXXX")
-                .string();
-        if (!mkdtemp(pattern.data()))
-            ADD_FAILURE() << "cannot make a temporary folder";
-        dir_ = pattern;
+        namespace fs = std::filesystem;
+        std::error_code error;
+        fs::path base = fs::temp_directory_path(error);
+        // create_directory says false for a name another run has taken.
+        for (unsigned n = 0; !error && dir_.empty(); n++) {
+            fs::path candidate = base / ("tolvane-files-" + Unique(n));
+            if (fs::create_directory(candidate, error))
+                dir_ = candidate.string();
+        }
+        if (dir_.empty())
+            ADD_FAILURE() << "cannot make a temporary folder: "
+                          << error.message();
     }
     ~TempFolder() {
+        Clear();
         std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        std::filesystem::remove(dir_, ignored);
     }
     TempFolder(const TempFolder &) = delete;
     TempFolder &operator=(const TempFolder &) = delete;
@@ -44,21 +52,40 @@ class TempFolder {
             return std::nullopt;
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    // Every file in the folder with its bytes: what "the disk" is to a test.
+    // Every entry of the folder with its bytes: what "the disk" is to a
+    // test. Folders and files too large to read whole show as such.
     std::map<std::string, std::string> Disk() const {
         std::map<std::string, std::string> all;
         for (auto &entry : std::filesystem::directory_iterator(dir_)) {
             std::string name = entry.path().filename().string();
-            all[name] = Bytes(name).value_or("<unreadable>");
+            if (entry.is_directory())
+                all[name] = "<folder>";
+            else if (entry.file_size() > (1u << 24))
+                all[name] = "<" + std::to_string(entry.file_size()) + " bytes>";
+            else
+                all[name] = Bytes(name).value_or("<unreadable>");
         }
         return all;
     }
+    // Read-only entries are made writable first: Windows will not delete
+    // them otherwise.
     void Clear() const {
-        for (auto &entry : std::filesystem::directory_iterator(dir_))
-            std::filesystem::remove_all(entry.path());
+        namespace fs = std::filesystem;
+        std::error_code ignored;
+        for (auto &entry : fs::recursive_directory_iterator(dir_, ignored))
+            fs::permissions(entry.path(), fs::perms::owner_write,
+                            fs::perm_options::add, ignored);
+        for (auto &entry : fs::directory_iterator(dir_, ignored))
+            fs::remove_all(entry.path(), ignored);
     }
 
   private:
+    static std::string Unique(unsigned n) {
+        static const auto start =
+            std::chrono::steady_clock::now().time_since_epoch().count();
+        return std::to_string(start) + "-" + std::to_string(n);
+    }
+
     std::string dir_;
 };
 

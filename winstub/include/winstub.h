@@ -115,16 +115,12 @@ struct FileDialogAnswer {
 void AnswerFileDialog(const FileDialogAnswer &answer);
 
 // ---- files ----
-// The file functions work on real files; paths may use '/' or '\\'. Share
-// modes are checked between the handles of this process, and the attributes
-// that POSIX lacks (read-only, hidden, system, archive) are kept here, so
-// they hold even for root. A planned failure of CloseHandle still releases
-// the handle, as the kernel does, and reports an error; a planned failure of
-// WriteFile writes the first half of the bytes first, like a disk that fills.
+// The file functions pass through to POSIX on real files named with '/'.
+// Planned failures: CloseHandle still closes the handle, as the kernel does;
+// WriteFile writes the first half of the bytes, like a disk that fills up.
 int OpenFiles(); // handles not yet closed
-// GetFileSize reports this size for every handle on the file at path (which
-// must exist), so sizes of 4 GiB and more can be tried without the bytes.
-void FakeFileSize(const std::string &path, unsigned long long size);
+// The next GetFileSize reports this size, as if the file changed under it.
+void FakeNextFileSize(unsigned long long size);
 // The next call of ReadFile or WriteFile (name) moves at most bytes bytes and
 // still reports success, as a pipe or a network file may.
 void ShortenNextTransfer(const std::string &name, DWORD bytes);
