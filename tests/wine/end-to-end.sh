@@ -22,21 +22,13 @@ for f in "$exe" "$page_exe" "$driver" "$verses"; do
   fi
 done
 
+source "$(dirname "$0")/wine-session.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-wine.XXXXXX")
-export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all
-# No prompt to install Mono or Gecko may block the prefix's creation.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
-xvfb_pid=""
 program_pid=""
 cleanup() {
   local status=$?
-  wineserver -k >/dev/null 2>&1 || true
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  wine_session_end
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   if [ "$status" -ne 0 ] && [ -d "$work" ]; then
     for log in "$work"/*.log; do
@@ -48,63 +40,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Polls a condition; the deadline keeps a stuck Wine from hanging the run.
-wait_until() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    if [ $SECONDS -ge $deadline ]; then
-      return 1
-    fi
-    sleep 0.1
-  done
-}
-
-if [ -z "${DISPLAY:-}" ]; then
-  # Xvfb picks a free display itself and writes its number to fd 3.
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  if ! wait_until 30 test -s "$work/display"; then
-    echo "Xvfb did not start"
-    exit 1
-  fi
-  export DISPLAY=":$(head -n 1 "$work/display")"
-fi
+wine_session_start "$work"
 echo "display $DISPLAY, prefix $WINEPREFIX"
-
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-# Wine's client exits with the program; its helpers may keep running, so
-# output goes to a file and nothing waits on a pipe.
-wine_run() {
-  local log=$1
-  shift
-  timeout 300 wine "$@" >"$log" 2>&1
-}
-
-wine_run "$work/wineboot.log" wineboot -i
-wineserver -w
-# No crash dialog that would wait for a click; a virtual desktop, so the
-# window gets Wine's own frame, caption and focus without a window manager.
-cat >"$work/settings.reg" <<'EOF'
-REGEDIT4
-
-[HKEY_CURRENT_USER\Software\Wine\WineDbg]
-"ShowCrashDialog"=dword:00000000
-
-[HKEY_CURRENT_USER\Software\Wine\Explorer]
-"Desktop"="Default"
-
-[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
-"Default"="800x600"
-EOF
-wine_run "$work/regedit.log" regedit /S "$(winpath "$work/settings.reg")"
-wineserver -w
-# One server for the program and the driver: two clients that each start
-# their own server at the same moment can hang.
-wineserver -p
 
 # The Windows program draws with msvcrt's rand, and so does the cross-built
 # companion: its page is the one the program's first poem command makes.

@@ -1,0 +1,87 @@
+# shellcheck shell=bash
+# A Wine session for the scripts that drive Tolvane's window (the end-to-end
+# test, tools/screenshots.sh); sourced, not run. wine_session_start WORK
+# makes a throw-away prefix in the empty folder WORK, on a private Xvfb
+# display when there is no display, and starts the one server that every
+# Wine process of the session shares; wine_session_end ends all of it. The
+# caller removes WORK.
+
+# Polls a condition; the deadline keeps a stuck Wine from hanging the run.
+wait_until() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    if [ $SECONDS -ge $deadline ]; then
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Wine's client exits with the program; its helpers may keep running, so
+# output goes to a file and nothing waits on a pipe.
+wine_run() {
+  local log=$1
+  shift
+  timeout 300 wine "$@" >"$log" 2>&1
+}
+
+session_xvfb_pid=""
+wine_session_start() {
+  local work=$1
+  export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all
+  # No prompt to install Mono or Gecko may block the prefix's creation.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ -z "${DISPLAY:-}" ]; then
+    # Xvfb picks a free display itself and writes its number to fd 3.
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 \
+      3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    session_xvfb_pid=$!
+    if ! wait_until 30 test -s "$work/display"; then
+      echo "Xvfb did not start"
+      return 1
+    fi
+    DISPLAY=":$(head -n 1 "$work/display")"
+    export DISPLAY
+  fi
+
+  wine_run "$work/wineboot.log" wineboot -i
+  wineserver -w
+  # Debian's fonts-wine puts Wine's own fonts (Tahoma, and Marlett for the
+  # caption buttons) in its data folder, where this Wine does not look; in
+  # the prefix's Fonts folder they are found.
+  if compgen -G '/usr/share/wine/fonts/*.ttf' >/dev/null; then
+    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
+  # No crash dialog that would wait for a click; a virtual desktop, so the
+  # window gets Wine's own frame, caption and focus without a window manager.
+  cat >"$work/settings.reg" <<'EOF'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer]
+"Desktop"="Default"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
+"Default"="800x600"
+EOF
+  wine_run "$work/regedit.log" regedit /S "$(winpath "$work/settings.reg")"
+  wineserver -w
+  # One server for the program and the driver: two clients that each start
+  # their own server at the same moment can hang.
+  wineserver -p
+}
+
+wine_session_end() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$session_xvfb_pid" ]; then
+    kill "$session_xvfb_pid" 2>/dev/null || true
+    wait "$session_xvfb_pid" 2>/dev/null || true
+    session_xvfb_pid=""
+  fi
+}
