@@ -11,9 +11,10 @@ packages=(
   nodejs
   chromium
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32:i386
+  wine wine32:i386 fonts-wine
   xvfb xauth
   icoutils librsvg2-bin
+  imagemagick
 )
 
 missing=()
@@ -29,6 +30,7 @@ commands=(
   i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix
   i686-w64-mingw32-windres:binutils-mingw-w64-i686
   wine:wine Xvfb:xvfb icotool:icoutils rsvg-convert:librsvg2-bin
+  import:imagemagick-6.q16
 )
 reinstall=()
 for entry in "${commands[@]}"; do

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Takes the pictures of docs/: Tolvane's window under Wine with the example
+# verses in its editor, and a poem page that the companion makes of them,
+# shown by headless Chromium. Builds what is missing first.
+#
+# usage: tools/screenshots.sh [WINDOWS_BUILD_DIR [NATIVE_BUILD_DIR]]
+# (build/windows and build/native by default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+root=$PWD
+win_dir=$(realpath -m "${1:-build/windows}")
+native_dir=$(realpath -m "${2:-build/native}")
+verses=$root/examples/versos.txt
+jobs=$(nproc)
+
+if [ ! -f "$win_dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$win_dir" -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake
+fi
+cmake --build "$win_dir" -j "$jobs" --target tolvane driver
+[ -f "$native_dir/CMakeCache.txt" ] || cmake -S . -B "$native_dir"
+cmake --build "$native_dir" -j "$jobs" --target tolvane-page
+
+source tests/wine/wine-session.sh
+work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-screenshots.XXXXXX")
+program_pid=""
+cleanup() {
+  local status=$?
+  wine_session_end
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  if [ "$status" -ne 0 ]; then
+    for log in "$work"/*.log; do
+      [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; }
+    done
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+mkdir -p docs
+
+# The window: on a display of our own, so that nothing else is in the
+# picture, with the verses put in the editor by the tests' driver.
+unset DISPLAY
+wine_session_start "$work"
+(cd "$work" && exec timeout 300 wine "$win_dir/src/tolvane.exe" \
+  >"$work/tolvane.log" 2>&1) &
+program_pid=$!
+driver=$win_dir/tests/wine/driver.exe
+wine_run "$work/driver.log" "$driver" type "$(winpath "$verses")"
+# The editor paints on its next turn of the message loop.
+sleep 1
+import -display "$DISPLAY" -window root "$work/screen.png"
+wine_run "$work/driver.log" "$driver" exit
+# The screen is black around Wine's desktop, and the desktop is one colour
+# around the window: trimming each in turn leaves the window.
+convert "$work/screen.png" -bordercolor black -border 1 -trim +repage \
+  "$work/desktop.png"
+desktop=$(convert "$work/desktop.png" -format '%[pixel:p{w-1,h-1}]' info:)
+convert "$work/desktop.png" -bordercolor "$desktop" -border 1 -trim +repage \
+  -strip PNG8:docs/tolvane-window.png
+
+# The page, with a fixed seed in its address so that the picture shows the
+# same poem each time, and without the fade-in.
+mkdir "$work/page"
+"$native_dir/src/tolvane-page" --with-scripts "$verses" "$work/page/poema.html"
+chromium_flags=(--headless --disable-gpu --no-first-run
+  --disable-background-networking --disable-component-update --disable-sync
+  --hide-scrollbars --user-data-dir="$work/chromium"
+  "--window-size=720,480" --force-prefers-reduced-motion
+  --virtual-time-budget=5000 --screenshot="$work/page.png")
+[ "$(id -u)" -eq 0 ] && chromium_flags+=(--no-sandbox)
+timeout 120 "${CHROMIUM:-chromium}" "${chromium_flags[@]}" \
+  "file://$work/page/poema.html#semilla=1" >"$work/chromium.log" 2>&1
+# Few colours are enough for text on a plain background.
+convert "$work/page.png" -strip -colors 64 PNG8:docs/poem-page.png
+
+ls -l docs/tolvane-window.png docs/poem-page.png
