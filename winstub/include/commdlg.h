@@ -5,37 +5,23 @@
 
 #include "windows.h"
 
-typedef UINT_PTR(CALLBACK *LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
-
+// Only the fields that the program or its tests use, in the platform's
+// order.
 typedef struct tagOFNA {
     DWORD lStructSize;
     HWND hwndOwner;
-    HINSTANCE hInstance;
     LPCSTR lpstrFilter;
-    LPSTR lpstrCustomFilter;
-    DWORD nMaxCustFilter;
     DWORD nFilterIndex;
     LPSTR lpstrFile;
     DWORD nMaxFile;
-    LPSTR lpstrFileTitle;
-    DWORD nMaxFileTitle;
     LPCSTR lpstrInitialDir;
     LPCSTR lpstrTitle;
     DWORD Flags;
-    WORD nFileOffset;
-    WORD nFileExtension;
     LPCSTR lpstrDefExt;
-    LPARAM lCustData;
-    LPOFNHOOKPROC lpfnHook;
-    LPCSTR lpTemplateName;
-    void *pvReserved;
-    DWORD dwReserved;
-    DWORD FlagsEx;
+    DWORD FlagsEx; // added by Windows 2000, past the older size
 } OPENFILENAMEA, *LPOPENFILENAMEA;
 
-// The record as it was before Windows 2000 added its last three fields.
-#define OPENFILENAME_SIZE_VERSION_400A                                         \
-    (offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR))
+#define OPENFILENAME_SIZE_VERSION_400A offsetof(OPENFILENAMEA, FlagsEx)
 
 #define OFN_OVERWRITEPROMPT 0x00000002
 #define OFN_HIDEREADONLY 0x00000004

@@ -20,23 +20,14 @@ void Reset();
 // Makes the nth next call of the named stand-in function fail (1 = the very
 // next call); the function then answers as the platform does on failure.
 void FailCall(const std::string &name, int nth = 1);
-// Makes every call of the named function fail until Reset() or ClearFaults().
-void FailAlways(const std::string &name);
-void ClearFaults();
-// Used by the stand-in's functions: counts the call and says whether it must
-// fail now.
-bool ShouldFail(const std::string &name);
-// Counts a call of a function that never fails.
-int CountCall(const std::string &name);
 // How many times the named function was called since Reset().
 int CallCount(const std::string &name);
 
 // ---- heap ----
+// GlobalAlloc refuses what would take the live bytes above 1 GiB, as a
+// 32-bit process's heap says no.
 int LiveBlocks();
 size_t LiveBytes();
-// Requests that would take the live bytes above this fail, as a real heap
-// says no. The default is 1 GiB.
-void SetHeapLimit(size_t bytes);
 
 // ---- message boxes ----
 struct MessageBoxRecord {
@@ -57,18 +48,14 @@ struct WindowInfo {
     std::string text;
     DWORD style = 0;
     DWORD exStyle = 0;
-    int x = 0, y = 0, width = 0, height = 0;   // outer rectangle
+    int x = 0, y = 0, width = 0, height = 0; // outer rectangle
     int clientWidth = 0, clientHeight = 0;
     HWND parent = nullptr;
-    int id = 0; // child id (the hMenu argument of a child window)
-    HINSTANCE instance = nullptr;
-    LPVOID createParam = nullptr;
+    int id = 0;           // child id (the hMenu argument of a child window)
     std::string menuName; // from the class record of a top-level window
     bool visible = false;
     int lastShowCommand = -1;
     HGDIOBJ font = nullptr;
-    bool fontRedraw = false;
-    int updateCount = 0;
 };
 // Null for a handle that names no live window.
 const WindowInfo *Info(HWND hwnd);
@@ -99,9 +86,9 @@ size_t QueuedMessages();
 // ---- file dialogs ----
 struct FileDialogRecord {
     bool save = false;
-    OPENFILENAMEA request{};     // as the program filled it in
-    std::string filter;          // every byte up to and including the final double zero
-    std::string fileOnEntry;     // the name buffer's text when the dialog opened
+    OPENFILENAMEA request{}; // as the program filled it in
+    std::string filter; // every byte up to and including the final double zero
+    std::string fileOnEntry; // the name buffer's text when the dialog opened
     std::string defaultExtension;
 };
 const std::vector<FileDialogRecord> &FileDialogs();

@@ -41,11 +41,6 @@ BOOL RunDialog(LPOPENFILENAMEA ofn, bool save) {
     if (a.path.size() + 1 > ofn->nMaxFile)
         return FALSE;
     std::memcpy(ofn->lpstrFile, a.path.c_str(), a.path.size() + 1);
-    size_t slash = a.path.find_last_of("/\\");
-    ofn->nFileOffset = WORD(slash == std::string::npos ? 0 : slash + 1);
-    size_t dot = a.path.find_last_of('.');
-    ofn->nFileExtension =
-        WORD(dot == std::string::npos || dot < ofn->nFileOffset ? 0 : dot + 1);
     return TRUE;
 }
 } // namespace

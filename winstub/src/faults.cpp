@@ -8,38 +8,18 @@
 
 namespace winstub {
 namespace {
-std::map<std::string, std::vector<int>> g_planned; // calls to come that fail
-std::set<std::string> g_always;
+std::set<std::pair<std::string, int>> g_planned; // calls to come that fail
 std::map<std::string, int> g_calls;
 } // namespace
 
 void FailCall(const std::string &name, int nth) {
-    g_planned[name].push_back(g_calls[name] + nth);
-}
-
-void FailAlways(const std::string &name) { g_always.insert(name); }
-
-void ClearFaults() {
-    g_planned.clear();
-    g_always.clear();
+    g_planned.insert({name, g_calls[name] + nth});
 }
 
 int CountCall(const std::string &name) { return ++g_calls[name]; }
 
 bool ShouldFail(const std::string &name) {
-    int call = CountCall(name);
-    if (g_always.count(name))
-        return true;
-    auto it = g_planned.find(name);
-    if (it == g_planned.end())
-        return false;
-    for (auto p = it->second.begin(); p != it->second.end(); ++p) {
-        if (*p == call) {
-            it->second.erase(p);
-            return true;
-        }
-    }
-    return false;
+    return g_planned.erase({name, CountCall(name)}) > 0;
 }
 
 int CallCount(const std::string &name) {
@@ -47,13 +27,9 @@ int CallCount(const std::string &name) {
     return it == g_calls.end() ? 0 : it->second;
 }
 
-void ResetFaults() {
-    ClearFaults();
-    g_calls.clear();
-}
-
 void Reset() {
-    ResetFaults();
+    g_planned.clear();
+    g_calls.clear();
     ResetUser();
     ResetFiles();
     ResetDialogs();

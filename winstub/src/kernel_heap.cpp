@@ -1,5 +1,7 @@
 // The system heap as the program sees it: GlobalAlloc / GlobalFree, with a
 // count of live blocks so tests can see that no command keeps memory.
+#include "internal.h"
+
 #include <winstub.h>
 
 #include <cstdio>
@@ -10,23 +12,19 @@
 namespace {
 std::map<void *, size_t> g_blocks;
 size_t g_liveBytes = 0;
-size_t g_heapLimit = size_t(1) << 30;
+const size_t kHeapLimit = size_t(1) << 30;
 thread_local DWORD g_lastError = 0;
 } // namespace
 
 namespace winstub {
 int LiveBlocks() { return int(g_blocks.size()); }
 size_t LiveBytes() { return g_liveBytes; }
-void SetHeapLimit(size_t bytes) { g_heapLimit = bytes; }
 } // namespace winstub
 
 HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
-    if (winstub::ShouldFail("GlobalAlloc") ||
-        dwBytes > g_heapLimit - g_liveBytes) {
-        g_lastError = ERROR_NOT_ENOUGH_MEMORY;
-        return nullptr;
-    }
-    void *p = std::malloc(dwBytes ? dwBytes : 1);
+    bool refused = winstub::ShouldFail("GlobalAlloc") ||
+                   dwBytes > kHeapLimit - g_liveBytes;
+    void *p = refused ? nullptr : std::malloc(dwBytes ? dwBytes : 1);
     if (!p) {
         g_lastError = ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;

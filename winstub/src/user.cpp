@@ -26,7 +26,6 @@ struct Window {
 
 std::map<HWND, Window> g_windows;
 std::map<std::string, WNDCLASSEXA> g_classes;
-std::map<std::string, std::string> g_classNames; // keeps class strings alive
 std::deque<MSG> g_queue;
 bool g_quitPosted = false;
 int g_quitCode = 0;
@@ -98,22 +97,18 @@ LRESULT EditProc(Window &w, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETFONT:
         w.info.font = reinterpret_cast<HGDIOBJ>(wParam);
-        w.info.fontRedraw = LOWORD(lParam) != 0;
         return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(w.info.font);
     default:
         return 0;
     }
 }
 
 void ClientFromOuter(winstub::WindowInfo &info) {
-    bool framed = !(info.style & WS_CHILD) && (info.style & WS_CAPTION);
-    info.clientWidth = framed ? std::max(0, info.width - winstub::kFrameWidth)
-                              : info.width;
-    info.clientHeight = framed
-                            ? std::max(0, info.height - winstub::kFrameHeight)
-                            : info.height;
+    bool framed = !(info.style & WS_CHILD);
+    info.clientWidth =
+        framed ? std::max(0, info.width - winstub::kFrameWidth) : info.width;
+    info.clientHeight =
+        framed ? std::max(0, info.height - winstub::kFrameHeight) : info.height;
 }
 
 void SendSize(HWND hwnd, WPARAM kind) {
@@ -147,7 +142,6 @@ namespace winstub {
 void ResetUser() {
     g_windows.clear();
     g_classes.clear();
-    g_classNames.clear();
     g_queue.clear();
     g_quitPosted = false;
     g_quitCode = 0;
@@ -189,13 +183,12 @@ HWND MakeMainWindow(int editorId, const std::string &editorText) {
         wc.lpszClassName = kPlainClass;
         RegisterClassExA(&wc);
     }
-    HWND main = CreateWindowExA(0, kPlainClass, "main", WS_OVERLAPPEDWINDOW,
-                                0, 0, 320, 240, nullptr, nullptr, nullptr,
-                                nullptr);
-    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0,
-                                100, 100, main,
-                                reinterpret_cast<HMENU>(intptr_t(editorId)),
-                                nullptr, nullptr);
+    HWND main =
+        CreateWindowExA(0, kPlainClass, "main", WS_OVERLAPPEDWINDOW, 0, 0, 320,
+                        240, nullptr, nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExA(
+        0, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 100, 100, main,
+        reinterpret_cast<HMENU>(intptr_t(editorId)), nullptr, nullptr);
     SetText(edit, editorText);
     return main;
 }
@@ -220,18 +213,14 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *lpwcx) {
         lpwcx->cbSize != sizeof(WNDCLASSEXA) || !lpwcx->lpszClassName ||
         g_classes.count(lpwcx->lpszClassName))
         return 0;
-    std::string name = lpwcx->lpszClassName;
-    WNDCLASSEXA copy = *lpwcx;
-    g_classNames[name] = name;
-    copy.lpszClassName = g_classNames[name].c_str();
-    g_classes[name] = copy;
+    g_classes[lpwcx->lpszClassName] = *lpwcx;
     return ATOM(0xC000 + g_classes.size());
 }
 
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName,
                             LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent,
-                            HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
+                            HMENU hMenu, HINSTANCE, LPVOID) {
     if (winstub::ShouldFail("CreateWindowExA") || !lpClassName)
         return nullptr;
     bool edit = IsEditClass(lpClassName);
@@ -249,32 +238,23 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName,
     info.style = dwStyle;
     info.exStyle = dwExStyle;
     bool child = (dwStyle & WS_CHILD) != 0;
-    // The system's choice of place for a top-level window; a child given
-    // CW_USEDEFAULT gets nothing until it is moved.
-    info.x = X == CW_USEDEFAULT ? (child ? 0 : 40) : X;
-    info.y = X == CW_USEDEFAULT ? (child ? 0 : 30) : Y;
-    info.width = nWidth == CW_USEDEFAULT ? (child ? 0 : 640) : nWidth;
-    info.height = nWidth == CW_USEDEFAULT ? (child ? 0 : 480) : nHeight;
+    info.x = X == CW_USEDEFAULT ? 0 : X;
+    info.y = X == CW_USEDEFAULT ? 0 : Y;
+    info.width = nWidth;
+    info.height = nHeight;
     ClientFromOuter(info);
     info.parent = hWndParent;
     info.id = child ? int(reinterpret_cast<intptr_t>(hMenu)) : 0;
-    info.instance = hInstance;
-    info.createParam = lpParam;
     if (!edit && !child && cls->second.lpszMenuName)
-        info.menuName = IS_INTRESOURCE(cls->second.lpszMenuName)
-                            ? "#" + std::to_string(uintptr_t(
-                                        cls->second.lpszMenuName))
-                            : cls->second.lpszMenuName;
+        info.menuName = cls->second.lpszMenuName;
     info.visible = (dwStyle & WS_VISIBLE) != 0;
 
     HWND hwnd = reinterpret_cast<HWND>(g_nextHandle);
     g_nextHandle += 4;
     g_windows[hwnd] = w;
 
-    CREATESTRUCTA cs{lpParam,  hInstance,   hMenu,  hWndParent,
-                     nHeight,  nWidth,      Y,      X,
-                     LONG(dwStyle), lpWindowName, lpClassName, dwExStyle};
-    if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    // The program reads nothing of the creation record.
+    if (SendMessageA(hwnd, WM_CREATE, 0, 0) == -1) {
         DestroyTree(hwnd);
         return nullptr;
     }
@@ -290,18 +270,12 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND hWnd) { return Find(hWnd) != nullptr; }
-
 // Stock icons, cursors and objects: fixed fake handles, the same every time.
-HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
-    if (hInstance || !IS_INTRESOURCE(lpIconName))
-        return nullptr;
+HICON WINAPI LoadIconA(HINSTANCE, LPCSTR lpIconName) {
     return reinterpret_cast<HICON>(0x70000 + uintptr_t(lpIconName));
 }
 
-HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
-    if (hInstance || !IS_INTRESOURCE(lpCursorName))
-        return nullptr;
+HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR lpCursorName) {
     return reinterpret_cast<HCURSOR>(0x90000 + uintptr_t(lpCursorName));
 }
 
@@ -315,33 +289,25 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         return FALSE;
     BOOL wasVisible = w->info.visible;
     w->info.lastShowCommand = nCmdShow;
-    w->info.visible = nCmdShow != SW_HIDE;
-    if (w->info.style & WS_CHILD)
-        return wasVisible;
-    if (nCmdShow == SW_SHOWMINIMIZED || nCmdShow == SW_MINIMIZE) {
+    w->info.visible = true;
+    if (nCmdShow == SW_SHOWMINIMIZED) {
         SendSize(hWnd, SIZE_MINIMIZED);
-    } else if (nCmdShow == SW_SHOWMAXIMIZED) {
+        return wasVisible;
+    }
+    if (nCmdShow == SW_SHOWMAXIMIZED) {
         w->info.x = w->info.y = 0;
         w->info.width = 1024;
         w->info.height = 768;
         ClientFromOuter(w->info);
         SendSize(hWnd, SIZE_MAXIMIZED);
     }
-    // Showing a top-level window activates it, and activation gives it the
-    // keyboard focus.
-    if (nCmdShow != SW_HIDE && nCmdShow != SW_SHOWMINIMIZED &&
-        nCmdShow != SW_MINIMIZE)
-        SetFocus(hWnd);
+    // Showing a window activates it, and activation gives it the keyboard
+    // focus.
+    SetFocus(hWnd);
     return wasVisible;
 }
 
-BOOL WINAPI UpdateWindow(HWND hWnd) {
-    Window *w = Find(hWnd);
-    if (!w)
-        return FALSE;
-    w->info.updateCount++;
-    return TRUE;
-}
+BOOL WINAPI UpdateWindow(HWND hWnd) { return Find(hWnd) != nullptr; }
 
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
     if (g_queue.empty() && !g_quitPosted) {
@@ -390,8 +356,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam,
     }
 }
 
-LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam,
-                            LPARAM lParam) {
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     Window *w = Find(hWnd);
     if (!w)
         return 0;
@@ -417,8 +382,7 @@ void WINAPI PostQuitMessage(int nExitCode) {
     g_quitCode = nExitCode;
 }
 
-int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption,
-                       UINT uType) {
+int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     if (winstub::ShouldFail("MessageBoxA"))
         return 0;
     winstub::MessageBoxRecord r{hWnd, lpText ? lpText : "",
@@ -432,7 +396,8 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
         return nullptr;
     for (auto &kv : g_windows)
         if (kv.second.info.parent == hDlg &&
-            (kv.second.info.style & WS_CHILD) && kv.second.info.id == nIDDlgItem)
+            (kv.second.info.style & WS_CHILD) &&
+            kv.second.info.id == nIDDlgItem)
             return kv.first;
     return nullptr;
 }
@@ -443,8 +408,7 @@ LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg,
     return item ? SendMessageA(item, Msg, wParam, lParam) : 0;
 }
 
-BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight,
-                       BOOL) {
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL) {
     Window *w = Find(hWnd);
     if (!w)
         return FALSE;
@@ -486,6 +450,6 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
 BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString) {
     if (winstub::ShouldFail("SetWindowTextA") || !Find(hWnd))
         return FALSE;
-    return BOOL(SendMessageA(hWnd, WM_SETTEXT, 0,
-                             reinterpret_cast<LPARAM>(lpString)));
+    return BOOL(
+        SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString)));
 }
