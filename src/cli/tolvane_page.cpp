@@ -94,9 +94,11 @@ int main(int argc, char **argv) {
     }
 
     static VerseTable table;
+    static VerseLengths lengths;
     char szMsg[96];
     size_t cbPage;
-    int32_t n = PreparePoemPage(pszText, table, &cbPage, szMsg, sizeof szMsg);
+    int32_t n = PreparePoemPage(pszText, strlen(pszText), table, lengths,
+                                &cbPage, szMsg, sizeof szMsg);
     free(pszText);
     if (n == 0) {
         fprintf(stderr, "tolvane-page: %s\n", szMsg);
@@ -114,7 +116,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "tolvane-page: %s\n", szScriptsMsg);
         return 1;
     }
-    DrawPoemPage(pszPage, table, n);
+    DrawPoemPage(pszPage, table, lengths, n);
     int ok = WriteOutput(pszOut, pszPage, cbPage);
     free(pszPage);
     if (!ok) {

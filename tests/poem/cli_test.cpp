@@ -51,14 +51,16 @@ protected:
     // The page the first poem command of a run makes for this text.
     std::string Expected(std::string text) {
         static VerseTable table;
+        static VerseLengths lengths;
         VerseOrder order;
         text = text.substr(0, text.find('\0'));
         int32_t longLine;
-        int32_t n = BuildVerseTable(text.data(), table, &longLine);
+        int32_t n = BuildVerseTable(text.data(), text.size(), table, lengths,
+                                    &longLine);
         srand(1); // as at the start of a run
         DrawVerseOrder(n, order);
-        std::string page(PoemPageLength(table, n) + 1, '\0');
-        WritePoemPage(page.data(), table, order, n);
+        std::string page(PoemPageLength(lengths, n) + 1, '\0');
+        WritePoemPage(page.data(), table, lengths, order, n);
         page.pop_back();
         return page;
     }

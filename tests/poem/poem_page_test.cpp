@@ -17,13 +17,16 @@ namespace {
 std::string Page(const std::vector<std::string> &lines,
                  const std::vector<int32_t> &order) {
     static VerseTable table;
+    static VerseLengths lengths;
     VerseOrder ord;
     int32_t n = int32_t(lines.size());
-    for (int32_t m = 0; m < n; m++)
+    for (int32_t m = 0; m < n; m++) {
         std::strcpy(table[m], lines[m].c_str());
+        lengths[m] = uint16_t(lines[m].size());
+    }
     std::copy(order.begin(), order.end(), ord);
-    std::string page(PoemPageLength(table, n) + 1, '\x7f');
-    WritePoemPage(page.data(), table, ord, n);
+    std::string page(PoemPageLength(lengths, n) + 1, '\x7f');
+    WritePoemPage(page.data(), table, lengths, ord, n);
     EXPECT_EQ(page.back(), '\0');
     page.pop_back();
     EXPECT_EQ(page.find('\0'), std::string::npos);
@@ -93,17 +96,19 @@ std::string FirstDifference(const std::string &want, const std::string &got) {
 }
 
 TEST(GoldenPage, FixtureTextMakesTheFixturePageByteForByte) {
-    std::string text = ReadFixture("poema.txt");
+    const std::string text = ReadFixture("poema.txt");
     const std::string want = WithThisBuildsPublisher(ReadFixture("poema.html"));
     static VerseTable table;
+    static VerseLengths lengths;
     size_t cbPage = 0;
     char msg[96];
-    int32_t n = PreparePoemPage(text.data(), table, &cbPage, msg, sizeof msg);
+    int32_t n = PreparePoemPage(text.data(), text.size(), table, lengths,
+                                &cbPage, msg, sizeof msg);
     ASSERT_EQ(n, 11) << msg;
     // A fixed draw, so the page does not depend on this platform's rand.
     const VerseOrder order = {7, 2, 11, 4, 9, 1, 6, 10, 3, 8, 5};
     std::string page(cbPage + 1, '\x7f');
-    WritePoemPage(page.data(), table, order, n);
+    WritePoemPage(page.data(), table, lengths, order, n);
     EXPECT_EQ(page.back(), '\0');
     page.pop_back();
     std::string diff = FirstDifference(want, page);

@@ -8,47 +8,57 @@ static const char kSeparator[] = ",\r\n";
 static const char kOpen[] = "\"]";
 static const char kClose[] = "\\n[-\"";
 
-size_t PoemPageLength(const VerseTable table, int32_t n) {
+#define CB_SEPARATOR (sizeof kSeparator - 1)
+#define CB_OPEN (sizeof kOpen - 1)
+#define CB_CLOSE (sizeof kClose - 1)
+
+size_t PoemPageLength(const VerseLengths lengths, int32_t n) {
     size_t cb = strlen(PAGE_HEAD) + strlen(PAGE_TAIL);
     for (int32_t m = 0; m < n; m++)
-        cb += strlen(table[m]) + (sizeof kOpen - 1) + (sizeof kClose - 1);
-    return cb + (sizeof kSeparator - 1) * size_t(n - 1);
+        cb += lengths[m] + CB_OPEN + CB_CLOSE;
+    return cb + CB_SEPARATOR * (size_t)(n - 1);
 }
 
-static char *put(char *pch, const char *psz) {
-    size_t cb = strlen(psz);
-    memcpy(pch, psz, cb);
-    return pch + cb;
-}
-
+// The lengths come from the table's build, so no slot is counted again.
 void WritePoemPage(char *pszPage, const VerseTable table,
-                   const VerseOrder order, int32_t n) {
-    char *pch = put(pszPage, PAGE_HEAD);
+                   const VerseLengths lengths, const VerseOrder order,
+                   int32_t n) {
+    size_t cbHead = strlen(PAGE_HEAD);
+    memcpy(pszPage, PAGE_HEAD, cbHead);
+    char *pch = pszPage + cbHead;
     for (int32_t k = 0; k < n; k++) {
-        if (k > 0)
-            pch = put(pch, kSeparator);
-        pch = put(pch, kOpen);
-        pch = put(pch, table[order[k] - 1]);
-        pch = put(pch, kClose);
+        if (k > 0) {
+            memcpy(pch, kSeparator, CB_SEPARATOR);
+            pch += CB_SEPARATOR;
+        }
+        memcpy(pch, kOpen, CB_OPEN);
+        pch += CB_OPEN;
+        int32_t m = order[k] - 1;
+        memcpy(pch, table[m], lengths[m]);
+        pch += lengths[m];
+        memcpy(pch, kClose, CB_CLOSE);
+        pch += CB_CLOSE;
     }
-    pch = put(pch, PAGE_TAIL);
-    *pch = 0;
+    size_t cbTail = strlen(PAGE_TAIL);
+    memcpy(pch, PAGE_TAIL, cbTail + 1);
 }
 
-int32_t PreparePoemPage(char *pszText, VerseTable table, size_t *pcbPage,
-                        char *pszMsg, size_t cbMsg) {
+int32_t PreparePoemPage(const char *pszText, size_t cchText, VerseTable table,
+                        VerseLengths lengths, size_t *pcbPage, char *pszMsg,
+                        size_t cbMsg) {
     int32_t nLongLine;
-    int32_t n = BuildVerseTable(pszText, table, &nLongLine);
+    int32_t n = BuildVerseTable(pszText, cchText, table, lengths, &nLongLine);
     if (n == 0) {
         VerseFaultMessage(nLongLine, pszMsg, cbMsg);
         return 0;
     }
-    *pcbPage = PoemPageLength(table, n);
+    *pcbPage = PoemPageLength(lengths, n);
     return n;
 }
 
-void DrawPoemPage(char *pszPage, const VerseTable table, int32_t n) {
+void DrawPoemPage(char *pszPage, const VerseTable table,
+                  const VerseLengths lengths, int32_t n) {
     VerseOrder order;
     DrawVerseOrder(n, order);
-    WritePoemPage(pszPage, table, order, n);
+    WritePoemPage(pszPage, table, lengths, order, n);
 }

@@ -14,6 +14,8 @@
 
 typedef char VerseTable[VERSE_SLOTS][VERSE_SLOT_SIZE];
 typedef int32_t VerseOrder[VERSE_ORDER_SIZE];
+/* The bytes in each slot before its terminating zero. */
+typedef uint16_t VerseLengths[VERSE_SLOTS];
 
 extern const char PAGE_HEAD[];
 extern const char PAGE_TAIL[];
@@ -25,16 +27,15 @@ void delchar(char *psz, int32_t i);
    of pszText in place, in one pass; returns the number of lines left. */
 int32_t CleanVerseText(char *pszText);
 
-/* Bytes that line [pch, pch + cch) takes between the double quotes of the
-   page's script string; written to pszOut unless it is null. pch[cch] must
-   be the line's end: a line feed or a zero byte. */
-size_t EscapeVerseLine(const char *pch, size_t cch, char *pszOut);
-
-/* Cleans pszText in place and fills table with its lines, escaped. Returns
-   the line count N (1 to 255), or 0 when the text does not fit the table:
-   then *pnLongLine is the number of the first line that is too long, or 0
-   when there are too many lines; nothing is ever written past a slot. */
-int32_t BuildVerseTable(char *pszText, VerseTable table, int32_t *pnLongLine);
+/* Reads the text's cchText bytes (up to a zero byte, if one comes first) and
+   fills table with its lines as CleanVerseText would leave them, escaped for
+   a string of the page's script, one slot each, and lengths with their
+   lengths. The text itself is left as it is. Returns the line count N (1 to
+   255), or 0 when the text does not fit the table: then *pnLongLine is the
+   number of the first line that is too long, or 0 when there are too many
+   lines; nothing is ever written past a slot. */
+int32_t BuildVerseTable(const char *pszText, size_t cchText, VerseTable table,
+                        VerseLengths lengths, int32_t *pnLongLine);
 
 /* The message that tells the user why a text was refused. */
 void VerseFaultMessage(int32_t nLongLine, char *pszOut, size_t cbOut);
@@ -46,23 +47,28 @@ int32_t randn(int32_t n);
 void DrawVerseOrder(int32_t n, VerseOrder order);
 
 /* The page's length in bytes, without its terminating zero. */
-size_t PoemPageLength(const VerseTable table, int32_t n);
+size_t PoemPageLength(const VerseLengths lengths, int32_t n);
 
 /* Writes the page and one zero byte from pszPage on; the block must hold
-   PoemPageLength(table, n) + 1 bytes. */
+   PoemPageLength(lengths, n) + 1 bytes. */
 void WritePoemPage(char *pszPage, const VerseTable table,
-                   const VerseOrder order, int32_t n);
+                   const VerseLengths lengths, const VerseOrder order,
+                   int32_t n);
 
 /* The poem road that the command and the companion share, in two steps
    around the caller's own allocation of the page block. PreparePoemPage
-   cleans pszText in place into table and returns the line count with the
-   page's length (without its zero) in *pcbPage; or 0 with the reason for the
-   user in pszMsg when the table cannot hold the text. */
-int32_t PreparePoemPage(char *pszText, VerseTable table, size_t *pcbPage,
-                        char *pszMsg, size_t cbMsg);
+   reads the cchText bytes of pszText into table and lengths and returns the
+   line count with the page's length (without its zero) in *pcbPage; or 0
+   with the reason for the user in pszMsg when the table cannot hold the
+   text. Once it returns, the text is not needed any more. */
+int32_t PreparePoemPage(const char *pszText, size_t cchText, VerseTable table,
+                        VerseLengths lengths, size_t *pcbPage, char *pszMsg,
+                        size_t cbMsg);
 
 /* Draws the listing order of the n lines and writes the page with its zero
-   into pszPage, a block of *pcbPage + 1 bytes from PreparePoemPage. */
-void DrawPoemPage(char *pszPage, const VerseTable table, int32_t n);
+   into pszPage, a block of *pcbPage + 1 bytes from PreparePoemPage; every
+   byte of the block is written. */
+void DrawPoemPage(char *pszPage, const VerseTable table,
+                  const VerseLengths lengths, int32_t n);
 
 #endif

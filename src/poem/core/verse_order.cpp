@@ -3,6 +3,7 @@
 #include "verse.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 // Tests build this file once more with their own generator in place of rand.
 #ifndef VERSE_RAND
@@ -14,19 +15,16 @@ int VERSE_RAND(void);
 int32_t randn(int32_t n) { return VERSE_RAND() % n + 1; }
 
 // Rejection sampling: a number already placed is dropped and the same
-// position draws again; every attempt takes exactly one value of rand.
+// position draws again; every attempt takes exactly one value of rand. A
+// table of the numbers placed answers each attempt at once.
 void DrawVerseOrder(int32_t n, VerseOrder order) {
-    for (int32_t i = 0; i < n; i++) {
+    unsigned char placed[VERSE_ORDER_SIZE + 1];
+    memset(placed, 0, (size_t)n + 1);
+    for (int32_t i = 0; i < n;) {
         int32_t r = randn(n);
-        for (int32_t j = 0; j < i; j++) {
-            if (order[j] == r) {
-                r = 0;
-                break;
-            }
+        if (!placed[r]) {
+            placed[r] = 1;
+            order[i++] = r;
         }
-        if (r == 0)
-            i--;
-        else
-            order[i] = r;
     }
 }
