@@ -152,7 +152,8 @@ close_program
 # A second run, so that its first poem command draws as the companion does.
 start_program
 step "the window comes up again" started
-step "the largest poem pasted over the editor's text, whole" \
+step "lines typed into the editor" type "$(winpath "$verses")"
+step "the largest poem pasted over them, whole" \
   paste "$(winpath "$work/largest.txt")"
 step "Tolvane makes its page" poem
 step "the editor holds the page that tolvane-page makes of it" \
