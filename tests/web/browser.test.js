@@ -59,16 +59,23 @@ function bodyOf(dom) {
   return dom.slice(start, dom.lastIndexOf('</body>'));
 }
 
-// The poem of a dumped page: one paragraph and the controls, no error.
+// The poem of a dumped page: a heading, one paragraph (the main landmark)
+// with each verse in a block of its own that ends with the page's line
+// break, and the controls after it; no error. The paragraph comes back as
+// the page wrote it.
 function poemOf(dom) {
   const attributes = rootAttributes(dom);
   assert.strictEqual(attributes['data-tolvane-errores'], undefined, attributes['data-tolvane-error']);
   const body = bodyOf(dom);
   assert.strictEqual((body.match(/<p[ >]/g) || []).length, 1, body.slice(0, 200));
   assert.ok(!body.includes('<noscript'), 'the poem replaced the notice');
-  const m = /^<p>([\s\S]*)<\/p><div class="tolvane-mandos"[^>]*>[\s\S]*<\/div>$/.exec(body);
+  const m = /^<header class="tolvane-titulo" lang="es"><h1>Poema aleatorio<\/h1><\/header><p role="main">([\s\S]*)<\/p><div class="tolvane-mandos"[^>]*>[\s\S]*<\/div>$/.exec(body);
   assert.ok(m, `one paragraph and the controls: ${body.slice(0, 200)}`);
-  return { attributes, paragraph: m[1] };
+  const verses = m[1].split('<span class="tolvane-verso">');
+  assert.strictEqual(verses.shift(), '', m[1].slice(0, 200));
+  for (const verse of verses)
+    assert.ok(verse.endsWith('<br></span>'), verse.slice(-120));
+  return { attributes, paragraph: verses.map((v) => v.slice(0, -'</span>'.length)).join('') };
 }
 
 // Every verse once, joined by line breaks.
@@ -199,19 +206,21 @@ test('the reader can pause, draw another poem and share the one shown', async ()
   }
 });
 
-test('the poem fades in unless the reader asks for less motion, and prints dark on white', async () => {
+test('the poem fades in unless the reader asks for less motion, and prints dark on white with its address', async () => {
   const url = pageUrl('styles', ['uno', 'dos', 'tres']);
   const browser = await chromium.openBrowser();
   const look = `(() => {
     const p = getComputedStyle(document.querySelector('p'));
     return { animation: p.animationName, color: p.color,
       background: getComputedStyle(document.body).backgroundColor,
-      controls: getComputedStyle(document.querySelector('.tolvane-mandos')).display };
+      controls: getComputedStyle(document.querySelector('.tolvane-mandos button')).display,
+      address: getComputedStyle(document.querySelector('.tolvane-direccion')).display === 'none' ? null
+        : document.querySelector('.tolvane-direccion').textContent };
   })()`;
   try {
     const cases = [
-      [[], { animation: 'tolvane-aparece', color: 'rgb(255, 255, 255)', background: 'rgb(0, 0, 0)', controls: 'flex' }],
-      [[{ name: 'prefers-reduced-motion', value: 'reduce' }], { animation: 'none', color: 'rgb(255, 255, 255)', background: 'rgb(0, 0, 0)', controls: 'flex' }],
+      [[], { animation: 'tolvane-aparece', color: 'rgb(255, 255, 255)', background: 'rgb(0, 0, 0)', controls: 'block', address: null }],
+      [[{ name: 'prefers-reduced-motion', value: 'reduce' }], { animation: 'none', color: 'rgb(255, 255, 255)', background: 'rgb(0, 0, 0)', controls: 'block', address: null }],
     ];
     for (const [features, want] of cases) {
       const page = await browser.newPage();
@@ -221,9 +230,9 @@ test('the poem fades in unless the reader asks for less motion, and prints dark 
     }
     const page = await browser.newPage();
     await page.call('Emulation.setEmulatedMedia', { media: 'print' });
-    await page.open(url);
+    await page.open(url + '#semilla=12');
     assert.deepStrictEqual(await page.evaluate(look),
-      { animation: 'none', color: 'rgb(0, 0, 0)', background: 'rgb(255, 255, 255)', controls: 'none' });
+      { animation: 'none', color: 'rgb(0, 0, 0)', background: 'rgb(255, 255, 255)', controls: 'none', address: url + '#semilla=12' });
   } finally {
     await browser.close();
   }

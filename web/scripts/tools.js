@@ -19,7 +19,8 @@
  * pauses; one reached with the keyboard answers the keys as buttons do.
  * A change of the address to another #semilla draws that poem.
  *
- * After each redraw the poem is made the page's main landmark, and each of
+ * After each redraw the poem is made the page's main landmark under a
+ * heading that only assistive technology reads, and each of
  * its verses a block of its own (its line break kept inside it, so copied
  * text still has one verse per line) that the style sheet indents when it
  * wraps. The controls come after the poem, never over it. A script error on
@@ -43,7 +44,7 @@ function poner_string_char(texto, buscado, nuevo) {
     var INTERVAL = 100000;
     var paused = false;
     var bar = null, pauseButton = null, linkButton = null, linkBox = null, linkField = null;
-    var notice = null, noticeTimer = null, focused = null, failure = null, printed = null;
+    var notice = null, noticeTimer = null, focused = null, failure = null, printed = null, heading = null;
     var pointerFocus = false;
 
     function make(tag, className, text) {
@@ -113,8 +114,11 @@ function poner_string_char(texto, buscado, nuevo) {
             return;
         linkField.value = address;
         linkBox.hidden = false;
-        linkField.focus();
+        // The field's box (its padding holds the focus ring) wholly on screen.
+        linkField.focus({ preventScroll: true });
         linkField.select();
+        if (typeof linkBox.scrollIntoView === 'function')
+            linkBox.scrollIntoView({ block: 'nearest', inline: 'nearest' });
         var clip = root.navigator && root.navigator.clipboard;
         if (clip && typeof clip.writeText === 'function') {
             clip.writeText(address).then(function () {
@@ -137,7 +141,12 @@ function poner_string_char(texto, buscado, nuevo) {
     }
 
     function build() {
+        // The page's own words are Spanish, whatever the poem's language.
+        heading = make('header', 'tolvane-titulo');
+        heading.lang = 'es';
+        heading.appendChild(make('h1', '', 'Poema aleatorio'));
         bar = make('div', 'tolvane-mandos');
+        bar.lang = 'es';
         bar.setAttribute('role', 'region');
         bar.setAttribute('aria-label', 'Controles del poema');
         linkBox = make('div', 'tolvane-enlace');
@@ -222,6 +231,8 @@ function poner_string_char(texto, buscado, nuevo) {
             return;
         shape(body);
         printed.textContent = currentAddress() || '';
+        if (heading.parentNode !== body || body.firstChild !== heading)
+            body.insertBefore(heading, body.firstChild);
         if (bar.parentNode !== body) {
             body.appendChild(bar);
             var active = doc.activeElement;
@@ -234,14 +245,12 @@ function poner_string_char(texto, buscado, nuevo) {
             stopTimer();
     }
 
-    // Whether the element has the focus from the keyboard: then it answers
-    // the space bar itself, as a button or a link does.
+    // Whether the element has the focus from the keyboard (the last way in
+    // was Tab, not a pointer): then it answers the space bar itself, as a
+    // button or a link does. The browser's own :focus-visible cannot tell,
+    // since the focus given back after each redraw is given by a script.
     function keyboardFocused(element) {
-        try {
-            return element.matches(':focus-visible');
-        } catch (e) {
-            return !pointerFocus;
-        }
+        return element === doc.activeElement && !pointerFocus;
     }
 
     function onKey(event) {
