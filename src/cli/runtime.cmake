@@ -16,6 +16,5 @@ add_custom_command(OUTPUT ${TOLVANE_WEB_BYTES}
             ${runtime_files}
     COMMENT "Embedding the page's runtime"
     VERBATIM)
-add_library(tolvane_web_runtime STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/runtime_files.cpp ${TOLVANE_WEB_BYTES})
+add_library(tolvane_web_runtime STATIC ${TOLVANE_WEB_BYTES})
 target_include_directories(tolvane_web_runtime PUBLIC ${CMAKE_CURRENT_LIST_DIR})

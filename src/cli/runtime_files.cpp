@@ -1,42 +1,26 @@
 #include "runtime_files.h"
 
+#include "platform.h"
+
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <direct.h>
-#define MakeDir(psz) _mkdir(psz)
-#else
-#define MakeDir(psz) mkdir(psz, 0777)
-#endif
 
-enum { FILE_ABSENT, FILE_SAME, FILE_DIFFERS, FILE_ERROR };
+enum { FILE_SAME, FILE_DIFFERS, FILE_ERROR };
 
-// "scripts" in the folder of pszPage, followed by "/" and pszName when given.
+// "scripts" in the folder of pszPage, followed by the separator and pszName
+// when given.
 static char *ScriptsPath(const char *pszPage, const char *pszName) {
-    const char *pszEnd = strrchr(pszPage, '/');
-#ifdef _WIN32
-    const char *pszBack = strrchr(pszPage, '\\');
-    if (pszBack && (!pszEnd || pszBack > pszEnd))
-        pszEnd = pszBack;
-    if (!pszEnd && pszPage[0] && pszPage[1] == ':')
-        pszEnd = pszPage + 1;
-#endif
-    size_t cchDir = pszEnd ? (size_t)(pszEnd - pszPage) + 1 : 0;
+    size_t cchFolder = FolderLength(pszPage);
     size_t cchName = pszName ? strlen(pszName) + 1 : 0;
-    char *psz = (char *)malloc(cchDir + sizeof "scripts" + cchName);
+    char *psz = (char *)malloc(cchFolder + sizeof "scripts" + cchName);
     if (!psz)
         return NULL;
-    memcpy(psz, pszPage, cchDir);
-    strcpy(psz + cchDir, "scripts");
+    memcpy(psz, pszPage, cchFolder);
+    strcpy(psz + cchFolder, "scripts");
     if (pszName) {
-#ifdef _WIN32
-        strcat(psz, "\\");
-#else
-        strcat(psz, "/");
-#endif
+        strcat(psz, PATH_SEPARATOR);
         strcat(psz, pszName);
     }
     return psz;
@@ -44,11 +28,6 @@ static char *ScriptsPath(const char *pszPage, const char *pszName) {
 
 static int CompareFile(const char *pszPath, const unsigned char *pb,
                        size_t cb) {
-    struct stat st;
-    if (stat(pszPath, &st) != 0)
-        return errno == ENOENT ? FILE_ABSENT : FILE_ERROR;
-    if (!S_ISREG(st.st_mode) || (size_t)st.st_size != cb)
-        return FILE_DIFFERS;
     FILE *f = fopen(pszPath, "rb");
     if (!f)
         return FILE_ERROR;
@@ -68,73 +47,106 @@ static int CompareFile(const char *pszPath, const unsigned char *pb,
     return result;
 }
 
-static int WriteWholeFile(const char *pszPath, const unsigned char *pb,
-                          size_t cb) {
-    FILE *f = fopen(pszPath, "wb");
-    if (!f)
+// Whether the runtime file at pszPath may stay as it is (*pfWrite 0) or is
+// absent (*pfWrite 1); otherwise it is in the way, and pszMsg says so.
+static int LookAtFile(const char *pszPath, const RuntimeFile *pFile,
+                      int *pfWrite, char *pszMsg, size_t cbMsg) {
+    char szWhy[256];
+    *pfWrite = 0;
+    switch (GetPathKind(pszPath, szWhy, sizeof szWhy)) {
+    case PATH_ABSENT:
+        *pfWrite = 1;
+        return 1;
+    case PATH_ERROR:
+        snprintf(pszMsg, cbMsg, "cannot read %s: %s", pszPath, szWhy);
         return 0;
-    int ok = fwrite(pb, 1, cb, f) == cb;
-    return (fclose(f) == 0) && ok;
+    case PATH_LINK:
+        // A link would take the runtime somewhere outside the folder.
+        snprintf(pszMsg, cbMsg,
+                 "%s is a symbolic link in the way of this program's "
+                 "runtime: nothing written (remove it, or write the page in "
+                 "another folder)",
+                 pszPath);
+        return 0;
+    case PATH_FILE:
+        switch (CompareFile(pszPath, pFile->pb, pFile->cb)) {
+        case FILE_SAME:
+            return 1;
+        case FILE_ERROR:
+            snprintf(pszMsg, cbMsg, "cannot read %s: %s", pszPath,
+                     strerror(errno));
+            return 0;
+        }
+        break;
+    }
+    snprintf(pszMsg, cbMsg,
+             "%s already exists and differs from this program's runtime: "
+             "nothing written (remove it, or write the page in another "
+             "folder)",
+             pszPath);
+    return 0;
 }
 
-int PlaceRuntimeScripts(const char *pszPage, int fWrite, char *pszMsg,
-                        size_t cbMsg) {
-    int ok = 0;
-    char *pszPath = NULL;
-    char *pszDir = ScriptsPath(pszPage, NULL);
-    struct stat st;
-    if (!pszDir) {
+int PlanRuntimeScripts(const char *pszPage, RuntimePlan *pPlan, char *pszMsg,
+                       size_t cbMsg) {
+    char szWhy[256];
+    memset(pPlan, 0, sizeof *pPlan);
+    pPlan->pszFolder = ScriptsPath(pszPage, NULL);
+    pPlan->rgpszPath = (char **)calloc((size_t)g_cRuntimeFiles, sizeof(char *));
+    if (!pPlan->pszFolder || !pPlan->rgpszPath) {
         snprintf(pszMsg, cbMsg, "%s", strerror(ENOMEM));
-        goto done;
+        goto failed;
     }
-    if (stat(pszDir, &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) {
-            snprintf(pszMsg, cbMsg,
-                     "%s is in the way of the scripts folder: nothing written",
-                     pszDir);
-            goto done;
-        }
-    } else if (errno != ENOENT) {
-        snprintf(pszMsg, cbMsg, "cannot read %s: %s", pszDir, strerror(errno));
-        goto done;
-    } else if (fWrite && MakeDir(pszDir) != 0 && errno != EEXIST) {
-        snprintf(pszMsg, cbMsg, "cannot create %s: %s", pszDir,
-                 strerror(errno));
-        goto done;
+    switch (GetPathKind(pPlan->pszFolder, szWhy, sizeof szWhy)) {
+    case PATH_ABSENT:
+        pPlan->fMakeFolder = 1;
+        break;
+    case PATH_FOLDER:
+        break;
+    case PATH_ERROR:
+        snprintf(pszMsg, cbMsg, "cannot read %s: %s", pPlan->pszFolder, szWhy);
+        goto failed;
+    case PATH_LINK:
+        snprintf(pszMsg, cbMsg,
+                 "%s is a symbolic link in the way of the scripts folder: "
+                 "nothing written",
+                 pPlan->pszFolder);
+        goto failed;
+    default:
+        snprintf(pszMsg, cbMsg,
+                 "%s is in the way of the scripts folder: nothing written",
+                 pPlan->pszFolder);
+        goto failed;
     }
     for (int i = 0; i < g_cRuntimeFiles; i++) {
         const RuntimeFile *pFile = &g_rgRuntimeFiles[i];
-        pszPath = ScriptsPath(pszPage, pFile->pszName);
+        char *pszPath = ScriptsPath(pszPage, pFile->pszName);
         if (!pszPath) {
             snprintf(pszMsg, cbMsg, "%s", strerror(ENOMEM));
-            goto done;
+            goto failed;
         }
-        int state = CompareFile(pszPath, pFile->pb, pFile->cb);
-        if (state == FILE_DIFFERS) {
-            snprintf(pszMsg, cbMsg,
-                     "%s already exists and differs from this program's "
-                     "runtime: nothing written (remove it, or write the page "
-                     "in another folder)",
-                     pszPath);
-            goto done;
+        int fWrite = 1;
+        if (!pPlan->fMakeFolder &&
+            !LookAtFile(pszPath, pFile, &fWrite, pszMsg, cbMsg)) {
+            free(pszPath);
+            goto failed;
         }
-        if (state == FILE_ERROR) {
-            snprintf(pszMsg, cbMsg, "cannot read %s: %s", pszPath,
-                     strerror(errno));
-            goto done;
-        }
-        if (state == FILE_ABSENT && fWrite &&
-            !WriteWholeFile(pszPath, pFile->pb, pFile->cb)) {
-            snprintf(pszMsg, cbMsg, "cannot write %s: %s", pszPath,
-                     strerror(errno));
-            goto done;
-        }
-        free(pszPath);
-        pszPath = NULL;
+        if (fWrite)
+            pPlan->rgpszPath[i] = pszPath;
+        else
+            free(pszPath);
     }
-    ok = 1;
-done:
-    free(pszPath);
-    free(pszDir);
-    return ok;
+    return 1;
+failed:
+    FreeRuntimePlan(pPlan);
+    return 0;
+}
+
+void FreeRuntimePlan(RuntimePlan *pPlan) {
+    if (pPlan->rgpszPath)
+        for (int i = 0; i < g_cRuntimeFiles; i++)
+            free(pPlan->rgpszPath[i]);
+    free(pPlan->rgpszPath);
+    free(pPlan->pszFolder);
+    memset(pPlan, 0, sizeof *pPlan);
 }
