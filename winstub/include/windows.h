@@ -48,8 +48,6 @@ typedef HANDLE HGLOBAL;
 
 #define MAX_PATH 260
 
-// ---- USER32 and GDI32 ----
-
 typedef LRESULT(CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
 typedef struct tagMSG {
@@ -123,45 +121,37 @@ typedef struct tagWNDCLASSEXA {
 #define COLOR_WINDOW 5
 #define DEFAULT_GUI_FONT 17
 
-ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *lpwcx);
-HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName,
-                            LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                            int nWidth, int nHeight, HWND hWndParent,
-                            HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
-BOOL WINAPI DestroyWindow(HWND hWnd);
-HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
-HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
-BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
-BOOL WINAPI UpdateWindow(HWND hWnd);
-BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin,
-                        UINT wMsgFilterMax);
-BOOL WINAPI TranslateMessage(const MSG *lpMsg);
-LRESULT WINAPI DispatchMessageA(const MSG *lpMsg);
-LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam,
-                              LPARAM lParam);
-LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-void WINAPI PostQuitMessage(int nExitCode);
-int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
-HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
-LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg,
-                                   WPARAM wParam, LPARAM lParam);
-BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight,
-                       BOOL bRepaint);
-HWND WINAPI SetFocus(HWND hWnd);
-int WINAPI GetWindowTextLengthA(HWND hWnd);
-int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
-BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString);
-HGDIOBJ WINAPI GetStockObject(int i);
-
-// ---- KERNEL32 ----
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *);
+HWND WINAPI CreateWindowExA(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int,
+                            HWND, HMENU, HINSTANCE, LPVOID);
+BOOL WINAPI DestroyWindow(HWND);
+HICON WINAPI LoadIconA(HINSTANCE, LPCSTR);
+HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR);
+BOOL WINAPI ShowWindow(HWND, int);
+BOOL WINAPI UpdateWindow(HWND);
+BOOL WINAPI GetMessageA(LPMSG, HWND, UINT, UINT);
+BOOL WINAPI TranslateMessage(const MSG *);
+LRESULT WINAPI DispatchMessageA(const MSG *);
+LRESULT WINAPI DefWindowProcA(HWND, UINT, WPARAM, LPARAM);
+LRESULT WINAPI SendMessageA(HWND, UINT, WPARAM, LPARAM);
+BOOL WINAPI PostMessageA(HWND, UINT, WPARAM, LPARAM);
+void WINAPI PostQuitMessage(int);
+int WINAPI MessageBoxA(HWND, LPCSTR, LPCSTR, UINT);
+HWND WINAPI GetDlgItem(HWND, int);
+LRESULT WINAPI SendDlgItemMessageA(HWND, int, UINT, WPARAM, LPARAM);
+BOOL WINAPI MoveWindow(HWND, int, int, int, int, BOOL);
+HWND WINAPI SetFocus(HWND);
+int WINAPI GetWindowTextLengthA(HWND);
+int WINAPI GetWindowTextA(HWND, LPSTR, int);
+BOOL WINAPI SetWindowTextA(HWND, LPCSTR);
+HGDIOBJ WINAPI GetStockObject(int);
 
 #define GMEM_FIXED 0x0000
 #define GMEM_ZEROINIT 0x0040
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 
-HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
-HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
+HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T);
+HGLOBAL WINAPI GlobalFree(HGLOBAL);
 
 // Always null here.
 typedef struct _SECURITY_ATTRIBUTES *LPSECURITY_ATTRIBUTES;
@@ -194,29 +184,20 @@ typedef struct _OVERLAPPED *LPOVERLAPPED;
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_DISK_FULL 112
 
-HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess,
-                          DWORD dwShareMode,
-                          LPSECURITY_ATTRIBUTES lpSecurityAttributes,
-                          DWORD dwCreationDisposition,
-                          DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
-DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
-BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
-                     LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped);
-BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer,
-                      DWORD nNumberOfBytesToWrite,
-                      LPDWORD lpNumberOfBytesWritten,
-                      LPOVERLAPPED lpOverlapped);
-BOOL WINAPI FlushFileBuffers(HANDLE hFile);
-BOOL WINAPI CloseHandle(HANDLE hObject);
-BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
-BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName,
-                        DWORD dwFlags);
-DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName);
-BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
-UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString,
-                             UINT uUnique, LPSTR lpTempFileName);
+HANDLE WINAPI CreateFileA(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD,
+                          DWORD, HANDLE);
+DWORD WINAPI GetFileSize(HANDLE, LPDWORD);
+BOOL WINAPI ReadFile(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
+BOOL WINAPI WriteFile(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+BOOL WINAPI FlushFileBuffers(HANDLE);
+BOOL WINAPI CloseHandle(HANDLE);
+BOOL WINAPI DeleteFileA(LPCSTR);
+BOOL WINAPI MoveFileExA(LPCSTR, LPCSTR, DWORD);
+DWORD WINAPI GetFileAttributesA(LPCSTR);
+BOOL WINAPI SetFileAttributesA(LPCSTR, DWORD);
+UINT WINAPI GetTempFileNameA(LPCSTR, LPCSTR, UINT, LPSTR);
 DWORD WINAPI GetLastError(void);
-void WINAPI SetLastError(DWORD dwErrCode);
+void WINAPI SetLastError(DWORD);
 
 #include "commdlg.h"
 

@@ -16,20 +16,17 @@ namespace winstub {
 // fault. Heap blocks are not touched: a test checks LiveBlocks() itself.
 void Reset();
 
-// ---- faults ----
 // Makes the nth next call of the named stand-in function fail (1 = the very
 // next call); the function then answers as the platform does on failure.
 void FailCall(const std::string &name, int nth = 1);
 // How many times the named function was called since Reset().
 int CallCount(const std::string &name);
 
-// ---- heap ----
 // GlobalAlloc refuses what would take the live bytes above 1 GiB, as a
 // 32-bit process's heap says no.
 int LiveBlocks();
 size_t LiveBytes();
 
-// ---- message boxes ----
 struct MessageBoxRecord {
     HWND owner;
     std::string text;
@@ -42,7 +39,6 @@ const std::vector<MessageBoxRecord> &MessageBoxes();
 // hook every box answers IDOK.
 void OnMessageBox(std::function<int(const MessageBoxRecord &)> hook);
 
-// ---- windows ----
 struct WindowInfo {
     std::string className;
     std::string text;
@@ -83,7 +79,6 @@ void OnIdle(std::function<bool()> hook);
 // Messages still queued.
 size_t QueuedMessages();
 
-// ---- file dialogs ----
 struct FileDialogRecord {
     bool save = false;
     OPENFILENAMEA request{}; // as the program filled it in
@@ -101,7 +96,6 @@ struct FileDialogAnswer {
 };
 void AnswerFileDialog(const FileDialogAnswer &answer);
 
-// ---- files ----
 // The file functions pass through to POSIX on real files named with '/'.
 // Planned failures: CloseHandle still closes the handle, as the kernel does;
 // WriteFile writes the first half of the bytes, like a disk that fills up.

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::set<int> g_open;
+std::set<int> g_open; // a handle is its descriptor
 long long g_fakeSize = -1;
 std::map<std::string, DWORD> g_shortTransfers;
 unsigned g_nextTemp = 1;
@@ -26,10 +26,6 @@ unsigned g_nextTemp = 1;
 BOOL Fail(DWORD error) {
     SetLastError(error);
     return FALSE;
-}
-
-DWORD ErrorFromErrno() {
-    return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
 }
 
 int FdOf(HANDLE h) {
@@ -41,26 +37,9 @@ DWORD TransferLimit(const char *name, DWORD count) {
     auto it = g_shortTransfers.find(name);
     if (it == g_shortTransfers.end())
         return count;
-    DWORD limit = std::min(count, it->second);
+    count = std::min(count, it->second);
     g_shortTransfers.erase(it);
-    return limit;
-}
-
-// One call on a disk file moves the whole count unless the file ends first.
-template <typename Move, typename Buffer>
-DWORD Transfer(Move move, int fd, Buffer buffer, DWORD count, bool &failed) {
-    DWORD done = 0;
-    failed = false;
-    while (done < count) {
-        ssize_t n = move(fd, buffer + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        failed = n < 0;
-        if (n <= 0)
-            break;
-        done += DWORD(n);
-    }
-    return done;
+    return count;
 }
 
 } // namespace
@@ -89,20 +68,21 @@ void ShortenNextTransfer(const std::string &name, DWORD bytes) {
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD,
                           LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
                           DWORD, HANDLE) {
-    if (winstub::ShouldFail("CreateFileA")) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
     int flags = O_CLOEXEC;
-    if ((dwDesiredAccess & GENERIC_READ) && (dwDesiredAccess & GENERIC_WRITE))
+    if (dwDesiredAccess == (GENERIC_READ | GENERIC_WRITE))
         flags |= O_RDWR;
     else if (dwDesiredAccess & GENERIC_WRITE)
         flags |= O_WRONLY;
     if (dwCreationDisposition == CREATE_ALWAYS)
         flags |= O_CREAT | O_TRUNC;
+    if (winstub::ShouldFail("CreateFileA")) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     int fd = open(lpFileName, flags, 0666);
     if (fd < 0) {
-        SetLastError(ErrorFromErrno());
+        SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND
+                                     : ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     g_open.insert(fd);
@@ -111,8 +91,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD,
 
 DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
     struct stat st;
-    if (winstub::ShouldFail("GetFileSize") || FdOf(hFile) < 0 ||
-        fstat(FdOf(hFile), &st) != 0) {
+    if (winstub::ShouldFail("GetFileSize") || fstat(FdOf(hFile), &st) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_FILE_SIZE;
     }
@@ -126,41 +105,32 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
                      LPDWORD lpNumberOfBytesRead, LPOVERLAPPED) {
     *lpNumberOfBytesRead = 0;
-    if (winstub::ShouldFail("ReadFile") || FdOf(hFile) < 0)
+    ssize_t n = -1;
+    if (winstub::ShouldFail("ReadFile") ||
+        (n = read(FdOf(hFile), lpBuffer,
+                  TransferLimit("ReadFile", nNumberOfBytesToRead))) < 0)
         return Fail(ERROR_ACCESS_DENIED);
-    bool failed;
-    *lpNumberOfBytesRead =
-        Transfer(read, FdOf(hFile), static_cast<char *>(lpBuffer),
-                 TransferLimit("ReadFile", nNumberOfBytesToRead), failed);
-    return failed ? Fail(ERROR_ACCESS_DENIED) : TRUE;
+    *lpNumberOfBytesRead = DWORD(n);
+    return TRUE;
 }
 
-// A planned failure writes the first half of the bytes first, like a disk
-// that fills up on the way.
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer,
                       DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED) {
-    *lpNumberOfBytesWritten = 0;
     bool planned = winstub::ShouldFail("WriteFile");
-    if (FdOf(hFile) < 0)
-        return Fail(ERROR_ACCESS_DENIED);
     DWORD count = planned ? nNumberOfBytesToWrite / 2
                           : TransferLimit("WriteFile", nNumberOfBytesToWrite);
-    bool failed;
-    *lpNumberOfBytesWritten = Transfer(
-        write, FdOf(hFile), static_cast<const char *>(lpBuffer), count, failed);
-    return planned || failed ? Fail(ERROR_DISK_FULL) : TRUE;
+    ssize_t n = write(FdOf(hFile), lpBuffer, count);
+    *lpNumberOfBytesWritten = n > 0 ? DWORD(n) : 0;
+    return planned || n < 0 ? Fail(ERROR_DISK_FULL) : TRUE;
 }
 
 BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
-    if (winstub::ShouldFail("FlushFileBuffers") || FdOf(hFile) < 0 ||
-        fdatasync(FdOf(hFile)) != 0)
+    if (winstub::ShouldFail("FlushFileBuffers") || fdatasync(FdOf(hFile)) != 0)
         return Fail(ERROR_ACCESS_DENIED);
     return TRUE;
 }
 
-// A planned failure still closes the handle, as the kernel does, and then
-// reports an error.
 BOOL WINAPI CloseHandle(HANDLE hObject) {
     bool planned = winstub::ShouldFail("CloseHandle");
     int fd = FdOf(hObject);
@@ -211,22 +181,21 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
     return TRUE;
 }
 
-// Numbered from 1 after Reset(), so a test can put files of those names in
-// the way; the file is made, as the system makes it.
+// The file is made, as the system makes it.
 UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT,
                              LPSTR lpTempFileName) {
     if (winstub::ShouldFail("GetTempFileNameA"))
         return Fail(ERROR_ACCESS_DENIED);
     size_t cch = std::strlen(lpPathName);
     const char *separator = cch && lpPathName[cch - 1] == '/' ? "" : "/";
-    for (unsigned tries = 0; tries < 0xFFFF; tries++) {
-        unsigned n = g_nextTemp++;
+    for (unsigned n = g_nextTemp; n < g_nextTemp + 0xFFFF; n++) {
         std::snprintf(lpTempFileName, MAX_PATH, "%s%s%.3s%X.TMP", lpPathName,
                       separator, lpPrefixString, n);
         int fd =
             open(lpTempFileName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             close(fd);
+            g_nextTemp = n + 1;
             return n;
         }
         if (errno != EEXIST)

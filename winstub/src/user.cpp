@@ -24,29 +24,25 @@ struct Window {
     size_t editLimit = kEditDefaultLimit;
 };
 
-std::map<HWND, Window> g_windows;
-std::map<std::string, WNDCLASSEXA> g_classes;
-std::deque<MSG> g_queue;
-bool g_quitPosted = false;
-int g_quitCode = 0;
-HWND g_focus = nullptr;
+// All that Reset() forgets.
+struct State {
+    std::map<HWND, Window> windows;
+    std::map<std::string, WNDCLASSEXA> classes;
+    std::deque<MSG> queue;
+    bool quitPosted = false;
+    int quitCode = 0;
+    HWND focus = nullptr;
+    std::vector<winstub::MessageBoxRecord> boxes;
+    std::function<int(const winstub::MessageBoxRecord &)> boxHook;
+    std::function<bool()> idleHook;
+} g;
 uintptr_t g_nextHandle = 0x10000;
-std::vector<winstub::MessageBoxRecord> g_boxes;
-std::function<int(const winstub::MessageBoxRecord &)> g_boxHook;
-std::function<bool()> g_idleHook;
 
 const char kPlainClass[] = "WinstubPlainWindow";
 
 Window *Find(HWND hwnd) {
-    auto it = g_windows.find(hwnd);
-    return it == g_windows.end() ? nullptr : &it->second;
-}
-
-bool IsEditClass(LPCSTR name) { return strcasecmp(name, "EDIT") == 0; }
-
-void Die(const char *what) {
-    std::fprintf(stderr, "winstub: %s\n", what);
-    std::abort();
+    auto it = g.windows.find(hwnd);
+    return it == g.windows.end() ? nullptr : &it->second;
 }
 
 LRESULT EditProc(Window &w, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -103,57 +99,47 @@ LRESULT EditProc(Window &w, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void ClientFromOuter(winstub::WindowInfo &info) {
-    bool framed = !(info.style & WS_CHILD);
-    info.clientWidth =
-        framed ? std::max(0, info.width - winstub::kFrameWidth) : info.width;
-    info.clientHeight =
-        framed ? std::max(0, info.height - winstub::kFrameHeight) : info.height;
+// A top-level window has a frame; a child is all client area.
+void Place(Window &w, int x, int y, int width, int height) {
+    bool framed = !(w.info.style & WS_CHILD);
+    w.info.x = x;
+    w.info.y = y;
+    w.info.width = width;
+    w.info.height = height;
+    w.info.clientWidth =
+        framed ? std::max(0, width - winstub::kFrameWidth) : width;
+    w.info.clientHeight =
+        framed ? std::max(0, height - winstub::kFrameHeight) : height;
 }
 
 void SendSize(HWND hwnd, WPARAM kind) {
-    Window *w = Find(hwnd);
-    if (!w)
-        return;
-    SendMessageA(hwnd, WM_SIZE, kind,
-                 MAKELPARAM(w->info.clientWidth, w->info.clientHeight));
+    if (Window *w = Find(hwnd))
+        SendMessageA(hwnd, WM_SIZE, kind,
+                     MAKELPARAM(w->info.clientWidth, w->info.clientHeight));
 }
 
 void DestroyTree(HWND hwnd) {
-    Window *w = Find(hwnd);
-    if (!w)
-        return;
     SendMessageA(hwnd, WM_DESTROY, 0, 0);
     std::vector<HWND> children;
-    for (auto &kv : g_windows)
+    for (auto &kv : g.windows)
         if (kv.second.info.parent == hwnd)
             children.push_back(kv.first);
     for (HWND child : children)
         DestroyTree(child);
-    if (g_focus == hwnd)
-        g_focus = nullptr;
-    g_windows.erase(hwnd);
+    if (g.focus == hwnd)
+        g.focus = nullptr;
+    g.windows.erase(hwnd);
 }
 
 } // namespace
 
 namespace winstub {
 
-void ResetUser() {
-    g_windows.clear();
-    g_classes.clear();
-    g_queue.clear();
-    g_quitPosted = false;
-    g_quitCode = 0;
-    g_focus = nullptr;
-    g_boxes.clear();
-    g_boxHook = nullptr;
-    g_idleHook = nullptr;
-}
+void ResetUser() { g = State(); }
 
-const std::vector<MessageBoxRecord> &MessageBoxes() { return g_boxes; }
+const std::vector<MessageBoxRecord> &MessageBoxes() { return g.boxes; }
 void OnMessageBox(std::function<int(const MessageBoxRecord &)> hook) {
-    g_boxHook = std::move(hook);
+    g.boxHook = std::move(hook);
 }
 
 const WindowInfo *Info(HWND hwnd) {
@@ -162,21 +148,21 @@ const WindowInfo *Info(HWND hwnd) {
 }
 
 const WNDCLASSEXA *RegisteredClass(const std::string &className) {
-    auto it = g_classes.find(className);
-    return it == g_classes.end() ? nullptr : &it->second;
+    auto it = g.classes.find(className);
+    return it == g.classes.end() ? nullptr : &it->second;
 }
 
 std::vector<HWND> LiveWindows() {
     std::vector<HWND> all;
-    for (auto &kv : g_windows)
+    for (auto &kv : g.windows)
         all.push_back(kv.first);
     return all;
 }
 
-HWND Focus() { return g_focus; }
+HWND Focus() { return g.focus; }
 
 HWND MakeMainWindow(int editorId, const std::string &editorText) {
-    if (!g_classes.count(kPlainClass)) {
+    if (!g.classes.count(kPlainClass)) {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = DefWindowProcA;
@@ -203,56 +189,48 @@ void SetText(HWND hwnd, const std::string &text) {
         w->info.text = text.substr(0, text.find('\0'));
 }
 
-void OnIdle(std::function<bool()> hook) { g_idleHook = std::move(hook); }
-size_t QueuedMessages() { return g_queue.size(); }
+void OnIdle(std::function<bool()> hook) { g.idleHook = std::move(hook); }
+size_t QueuedMessages() { return g.queue.size(); }
 
 } // namespace winstub
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *lpwcx) {
-    if (winstub::ShouldFail("RegisterClassExA") || !lpwcx ||
-        lpwcx->cbSize != sizeof(WNDCLASSEXA) || !lpwcx->lpszClassName ||
-        g_classes.count(lpwcx->lpszClassName))
+    if (winstub::ShouldFail("RegisterClassExA") ||
+        lpwcx->cbSize != sizeof(WNDCLASSEXA) ||
+        g.classes.count(lpwcx->lpszClassName))
         return 0;
-    g_classes[lpwcx->lpszClassName] = *lpwcx;
-    return ATOM(0xC000 + g_classes.size());
+    g.classes[lpwcx->lpszClassName] = *lpwcx;
+    return ATOM(0xC000 + g.classes.size());
 }
 
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName,
                             LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent,
                             HMENU hMenu, HINSTANCE, LPVOID) {
-    if (winstub::ShouldFail("CreateWindowExA") || !lpClassName)
-        return nullptr;
-    bool edit = IsEditClass(lpClassName);
-    auto cls = g_classes.find(lpClassName);
-    if (!edit && cls == g_classes.end())
-        return nullptr;
-    if ((dwStyle & WS_CHILD) && !Find(hWndParent))
+    bool edit = strcasecmp(lpClassName, "EDIT") == 0;
+    auto cls = g.classes.find(lpClassName);
+    bool child = (dwStyle & WS_CHILD) != 0;
+    if (winstub::ShouldFail("CreateWindowExA") ||
+        (!edit && cls == g.classes.end()) || (child && !Find(hWndParent)))
         return nullptr;
 
     Window w;
     w.proc = edit ? nullptr : cls->second.lpfnWndProc;
-    winstub::WindowInfo &info = w.info;
-    info.className = edit ? "EDIT" : lpClassName;
-    info.text = lpWindowName ? lpWindowName : "";
-    info.style = dwStyle;
-    info.exStyle = dwExStyle;
-    bool child = (dwStyle & WS_CHILD) != 0;
-    info.x = X == CW_USEDEFAULT ? 0 : X;
-    info.y = X == CW_USEDEFAULT ? 0 : Y;
-    info.width = nWidth;
-    info.height = nHeight;
-    ClientFromOuter(info);
-    info.parent = hWndParent;
-    info.id = child ? int(reinterpret_cast<intptr_t>(hMenu)) : 0;
+    w.info.className = edit ? "EDIT" : lpClassName;
+    w.info.text = lpWindowName ? lpWindowName : "";
+    w.info.style = dwStyle;
+    w.info.exStyle = dwExStyle;
+    Place(w, X == CW_USEDEFAULT ? 0 : X, X == CW_USEDEFAULT ? 0 : Y, nWidth,
+          nHeight);
+    w.info.parent = hWndParent;
+    w.info.id = child ? int(reinterpret_cast<intptr_t>(hMenu)) : 0;
     if (!edit && !child && cls->second.lpszMenuName)
-        info.menuName = cls->second.lpszMenuName;
-    info.visible = (dwStyle & WS_VISIBLE) != 0;
+        w.info.menuName = cls->second.lpszMenuName;
+    w.info.visible = (dwStyle & WS_VISIBLE) != 0;
 
     HWND hwnd = reinterpret_cast<HWND>(g_nextHandle);
     g_nextHandle += 4;
-    g_windows[hwnd] = w;
-
+    g.windows[hwnd] = w;
     // The program reads nothing of the creation record.
     if (SendMessageA(hwnd, WM_CREATE, 0, 0) == -1) {
         DestroyTree(hwnd);
@@ -283,6 +261,8 @@ HGDIOBJ WINAPI GetStockObject(int i) {
     return reinterpret_cast<HGDIOBJ>(uintptr_t(0xB0000 + i));
 }
 
+// Showing a window activates it, and activation gives it the keyboard focus;
+// a minimised one keeps its size and gets neither.
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     Window *w = Find(hWnd);
     if (!w)
@@ -295,14 +275,9 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         return wasVisible;
     }
     if (nCmdShow == SW_SHOWMAXIMIZED) {
-        w->info.x = w->info.y = 0;
-        w->info.width = 1024;
-        w->info.height = 768;
-        ClientFromOuter(w->info);
+        Place(*w, 0, 0, 1024, 768);
         SendSize(hWnd, SIZE_MAXIMIZED);
     }
-    // Showing a window activates it, and activation gives it the keyboard
-    // focus.
     SetFocus(hWnd);
     return wasVisible;
 }
@@ -310,18 +285,17 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
 BOOL WINAPI UpdateWindow(HWND hWnd) { return Find(hWnd) != nullptr; }
 
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
-    if (g_queue.empty() && !g_quitPosted) {
-        if (!g_idleHook || !g_idleHook() || (g_queue.empty() && !g_quitPosted))
-            Die("GetMessageA on an empty queue would wait forever");
+    if (g.queue.empty() && !g.quitPosted &&
+        (!g.idleHook || !g.idleHook() || (g.queue.empty() && !g.quitPosted))) {
+        std::fprintf(stderr, "winstub: GetMessageA would wait forever\n");
+        std::abort();
     }
-    if (!g_queue.empty()) {
-        *lpMsg = g_queue.front();
-        g_queue.pop_front();
+    if (!g.queue.empty()) {
+        *lpMsg = g.queue.front();
+        g.queue.pop_front();
     } else {
-        *lpMsg = MSG{};
-        lpMsg->message = WM_QUIT;
-        lpMsg->wParam = WPARAM(g_quitCode);
-        g_quitPosted = false;
+        *lpMsg = MSG{nullptr, WM_QUIT, WPARAM(g.quitCode), 0};
+        g.quitPosted = false;
     }
     return lpMsg->message != WM_QUIT;
 }
@@ -329,10 +303,9 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND, UINT, UINT) {
 BOOL WINAPI TranslateMessage(const MSG *) { return FALSE; }
 
 LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) {
-    if (!lpMsg->hwnd)
-        return 0;
-    return SendMessageA(lpMsg->hwnd, lpMsg->message, lpMsg->wParam,
-                        lpMsg->lParam);
+    return lpMsg->hwnd ? SendMessageA(lpMsg->hwnd, lpMsg->message,
+                                      lpMsg->wParam, lpMsg->lParam)
+                       : 0;
 }
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam,
@@ -368,18 +341,13 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (hWnd && !Find(hWnd))
         return FALSE;
-    MSG m{};
-    m.hwnd = hWnd;
-    m.message = Msg;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    g_queue.push_back(m);
+    g.queue.push_back(MSG{hWnd, Msg, wParam, lParam});
     return TRUE;
 }
 
 void WINAPI PostQuitMessage(int nExitCode) {
-    g_quitPosted = true;
-    g_quitCode = nExitCode;
+    g.quitPosted = true;
+    g.quitCode = nExitCode;
 }
 
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
@@ -387,14 +355,14 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
         return 0;
     winstub::MessageBoxRecord r{hWnd, lpText ? lpText : "",
                                 lpCaption ? lpCaption : "Error", uType};
-    g_boxes.push_back(r);
-    return g_boxHook ? g_boxHook(r) : IDOK;
+    g.boxes.push_back(r);
+    return g.boxHook ? g.boxHook(r) : IDOK;
 }
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
     if (!Find(hDlg))
         return nullptr;
-    for (auto &kv : g_windows)
+    for (auto &kv : g.windows)
         if (kv.second.info.parent == hDlg &&
             (kv.second.info.style & WS_CHILD) &&
             kv.second.info.id == nIDDlgItem)
@@ -412,11 +380,7 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL) {
     Window *w = Find(hWnd);
     if (!w)
         return FALSE;
-    w->info.x = X;
-    w->info.y = Y;
-    w->info.width = nWidth;
-    w->info.height = nHeight;
-    ClientFromOuter(w->info);
+    Place(*w, X, Y, nWidth, nHeight);
     SendSize(hWnd, SIZE_RESTORED);
     return TRUE;
 }
@@ -424,8 +388,8 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL) {
 HWND WINAPI SetFocus(HWND hWnd) {
     if (hWnd && !Find(hWnd))
         return nullptr;
-    HWND previous = g_focus;
-    g_focus = hWnd;
+    HWND previous = g.focus;
+    g.focus = hWnd;
     if (hWnd && hWnd != previous)
         SendMessageA(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     return previous;
