@@ -206,8 +206,9 @@ int32_t CleanVerseText(char *pszText) {
             if (fInBreak) {
                 const char *pchRun = pch;
                 pch = SkipClass(pch, pchEnd, CLASS_LINE_END);
-                if (!fBreakHasLf)
-                    fBreakHasLf = memchr(pchRun, '\n', pch - pchRun) != NULL;
+                // Mostly a CR LF or two: looked through here, not by a call.
+                for (; !fBreakHasLf && pchRun < pch; pchRun++)
+                    fBreakHasLf = *pchRun == '\n';
                 if (pch == pchEnd)
                     break;
                 if (fBreakHasLf && pchWrite != pszText) {
