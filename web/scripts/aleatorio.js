@@ -476,14 +476,13 @@ var Tolvane = (function (root) {
         return element.slice(OPEN.length, -CLOSE.length);
     }
 
-    function recombine(verses, next, language) {
-        var out = verses.slice(), cuts = [], i;
+    // The verses with some pairs of second halves exchanged, and what the
+    // linking words need to know of each verse that comes out.
+    function recombine(verses, next, reading) {
+        var out = verses.slice(), known = reading.whole.slice(), cuts = [], i;
         for (i = 0; i < out.length; i++) {
-            if (framed(out[i])) {
-                var cut = breakOf(lineOf(out[i]), language);
-                if (cut)
-                    cuts.push([i, cut]);
-            }
+            if (reading.cuts[i])
+                cuts.push([i, reading.cuts[i]]);
         }
         shuffle(cuts, next);
         for (i = 0; i + 1 < cuts.length; i += 2) {
@@ -493,8 +492,12 @@ var Tolvane = (function (root) {
             var lx = lineOf(out[x[0]]), ly = lineOf(out[y[0]]);
             out[x[0]] = OPEN + lx.slice(0, x[1]) + ly.slice(y[1]) + CLOSE;
             out[y[0]] = OPEN + ly.slice(0, y[1]) + lx.slice(x[1]) + CLOSE;
+            if (reading.grammar) {
+                known[x[0]] = joined(reading.heads[x[0]], reading.tails[y[0]]);
+                known[y[0]] = joined(reading.heads[y[0]], reading.tails[x[0]]);
+            }
         }
-        return out;
+        return { elements: out, known: known };
     }
 
     function drawOrder(n, anchors, next) {
@@ -662,15 +665,16 @@ var Tolvane = (function (root) {
         // These read wrong before a gerund or a future or conditional verb:
         // "mientras jugando", "cuando volver\u00e1n".
         subordinate: set('mientras como cuando aunque'),
-        awkwardAfterSubordinate: function (words) {
+        // Of the verse's first two words, and of any of its words.
+        awkwardLead: function (words) {
             for (var i = 0; i < words.length; i++) {
-                var w = words[i];
-                if (i < 2 && /(?:ando|iendo|yendo)(?:me|te|se|nos|os|lo|la|los|las|le|les)*$/.test(plainLetters(w)))
-                    return true;
-                if (/r(?:\u00e9|\u00e1s|\u00e1|emos|\u00e9is|\u00e1n|\u00eda|\u00edas|\u00edamos|\u00edais|\u00edan)$/.test(w))
+                if (/(?:ando|iendo|yendo)(?:me|te|se|nos|os|lo|la|los|las|le|les)*$/.test(plainLetters(words[i])))
                     return true;
             }
             return false;
+        },
+        awkwardWord: function (word) {
+            return /r(?:\u00e9|\u00e1s|\u00e1|emos|\u00e9is|\u00e1n|\u00eda|\u00edas|\u00edamos|\u00edais|\u00edan)$/.test(word);
         },
         // y before an i sound is e, o before an o sound is u.
         bySound: function (link, word) {
@@ -695,11 +699,14 @@ var Tolvane = (function (root) {
         keepsCapital: set('i'),
         negation: set('no not never nor nothing none nobody neither cannot'),
         subordinate: set('while as when though'),
-        awkwardAfterSubordinate: function (words) {
-            for (var i = 0; i < words.length && i < 2; i++) {
+        awkwardLead: function (words) {
+            for (var i = 0; i < words.length; i++) {
                 if ((i === 0 && /...ing$/.test(words[i])) || /^(?:will|shall|would|should)$/.test(words[i]))
                     return true;
             }
+            return false;
+        },
+        awkwardWord: function () {
             return false;
         },
         bySound: function (link) {
@@ -791,11 +798,39 @@ var Tolvane = (function (root) {
         return word.charAt(0).toUpperCase() + word.slice(1);
     }
 
+    // What the linking words need to know of a piece of verse (a whole
+    // verse, or either half of one that has a break): how it starts and ends,
+    // its first two words, whether any word reads wrong after a subordinator,
+    // whether it holds a negation. A verse made of two halves is known from
+    // theirs, since a break falls between words, outside every tag.
+    function pieceOf(line, grammar) {
+        var list = tokens(line), words = wordsOf(line, list), awkward = false;
+        for (var i = 0; i < words.length && !awkward; i++)
+            awkward = grammar.awkwardWord(words[i]);
+        return {
+            start: startOf(line, list),
+            end: endOf(line, list),
+            lead: words.slice(0, 2),
+            awkward: awkward,
+            negation: hasWord(negationWords(line, list), grammar.negation)
+        };
+    }
+
+    function joined(head, tail) {
+        return {
+            start: head.start,
+            end: tail.end,
+            lead: head.lead.concat(tail.lead).slice(0, 2),
+            awkward: head.awkward || tail.awkward,
+            negation: head.negation || tail.negation
+        };
+    }
+
     // The verse with a linking word before it, or null when none reads well.
+    // before and known are what is known of the verse before and of this one;
     // state.last is the word put at the link before (for no echo).
-    function linked(before, verse, next, grammar, state) {
-        var verseTokens = tokens(verse);
-        var start = startOf(verse, verseTokens);
+    function linked(before, verse, known, next, grammar, state) {
+        var start = known.start;
         if (!start)
             return null;
         var word = start.word, lower = word.toLowerCase();
@@ -809,23 +844,20 @@ var Tolvane = (function (root) {
                 return null;
             lowerIt = true;
         }
-        var beforeTokens = tokens(before);
-        var end = endOf(before, beforeTokens);
+        var end = before.end;
         if (!end)
             return null;
-        var beforeStart = startOf(before, beforeTokens);
         var echoes = {};
         echoes[sameWord(grammar, lower)] = true;
-        if (beforeStart)
-            echoes[sameWord(grammar, beforeStart.word.toLowerCase())] = true;
+        if (before.start)
+            echoes[sameWord(grammar, before.start.word.toLowerCase())] = true;
         if (state.last)
             echoes[state.last] = true;
 
-        var candidates = grammar.words.slice();
-        if (hasWord(negationWords(before, beforeTokens), grammar.negation))
-            candidates.push(grammar.afterNegation);
-        var verseWords = wordsOf(verse, verseTokens);
-        var awkward = grammar.awkwardAfterSubordinate(verseWords);
+        var candidates = grammar.words;
+        if (before.negation)
+            candidates = candidates.concat([grammar.afterNegation]);
+        var awkward = known.awkward || grammar.awkwardLead(known.lead);
         var choices = [], sum = 0, i;
         for (i = 0; i < candidates.length; i++) {
             var link = grammar.bySound(candidates[i][0], lower);
@@ -859,10 +891,11 @@ var Tolvane = (function (root) {
     }
 
     // The poem's text from its elements: each framed element's line and line
-    // feed, a linking word at some joints; anything else as it stands.
-    function link(elements, next, language) {
-        var out = '', before = null, justLinked = false;
-        var grammar = LANGUAGES[language] || null, state = { last: null };
+    // feed, a linking word at some joints; anything else as it stands. known
+    // holds what is known of each element's verse, where the verses may take
+    // linking words at all.
+    function link(elements, known, next, grammar) {
+        var out = '', before = null, justLinked = false, state = { last: null };
         for (var i = 0; i < elements.length; i++) {
             var element = elements[i];
             if (!framed(element)) {
@@ -873,10 +906,10 @@ var Tolvane = (function (root) {
             }
             var verse = lineOf(element), shown = null;
             if (grammar && before !== null && !justLinked)
-                shown = linked(before, verse, next, grammar, state);
+                shown = linked(before, verse, known[i], next, grammar, state);
             justLinked = shown !== null;
             out += (justLinked ? shown : verse) + '\n';
-            before = verse;
+            before = grammar ? known[i] : true;
         }
         return out;
     }
@@ -898,10 +931,6 @@ var Tolvane = (function (root) {
         return out;
     }
 
-    // The language of the page's verses, read once: the page gives the same
-    // verses at every redraw.
-    var language = { verses: null, value: null };
-
     function sameList(a, b) {
         if (!a || !b || a.length !== b.length)
             return false;
@@ -912,23 +941,45 @@ var Tolvane = (function (root) {
         return true;
     }
 
-    function languageOfElements(elements) {
-        if (sameList(language.verses, elements))
-            return language.value;
-        var lines = [];
-        for (var i = 0; i < elements.length; i++) {
+    // What is read of the page's verses, once: the page gives the same verses
+    // at every redraw. Their language; each verse's break; and, where the
+    // language takes linking words, what they need to know of each verse and
+    // of each of its halves.
+    var reading = { verses: null, language: null };
+
+    function readVerses(elements) {
+        if (sameList(reading.verses, elements))
+            return reading;
+        var lines = [], cuts = [], whole = [], heads = [], tails = [], i;
+        for (i = 0; i < elements.length; i++) {
             if (framed(elements[i]))
                 lines.push(lineOf(elements[i]));
         }
-        language.verses = elements.slice();
-        language.value = languageOf(lines);
+        var language = languageOf(lines), grammar = LANGUAGES[language] || null;
+        for (i = 0; i < elements.length; i++) {
+            cuts[i] = 0;
+            whole[i] = heads[i] = tails[i] = null;
+            if (!framed(elements[i]))
+                continue;
+            var line = lineOf(elements[i]);
+            cuts[i] = breakOf(line, language);
+            if (grammar) {
+                whole[i] = pieceOf(line, grammar);
+                if (cuts[i]) {
+                    heads[i] = pieceOf(line.slice(0, cuts[i]), grammar);
+                    tails[i] = pieceOf(line.slice(cuts[i]), grammar);
+                }
+            }
+        }
+        reading = { verses: elements.slice(), language: language, grammar: grammar,
+                    cuts: cuts, whole: whole, heads: heads, tails: tails };
         if (rootElement && typeof rootElement.setAttribute === 'function') {
-            if (language.value)
-                rootElement.setAttribute('lang', language.value);
+            if (language)
+                rootElement.setAttribute('lang', language);
             else
                 rootElement.removeAttribute('lang');
         }
-        return language.value;
+        return reading;
     }
 
     function startPoem(estribillo) {
@@ -936,8 +987,10 @@ var Tolvane = (function (root) {
         var verses = Array.isArray(estribillo) ? estribillo.slice()
                                                : Array.prototype.slice.call(Object(estribillo));
         poem.verses = verses;
-        poem.language = languageOfElements(verses);
-        poem.mixed = recombine(verses, poem.next, poem.language);
+        poem.reading = readVerses(verses);
+        var mixed = recombine(verses, poem.next, poem.reading);
+        poem.mixed = mixed.elements;
+        poem.known = mixed.known;
         return poem.mixed.slice();
     }
 
@@ -952,20 +1005,28 @@ var Tolvane = (function (root) {
 
     function finish(text) {
         text = String(text);
-        var elements = poem.order ? picked(poem.mixed, poem.order) : null;
+        var elements = poem.order ? picked(poem.mixed, poem.order) : null, known, grammar;
         var fromPoem = elements !== null && elements.join('') === text;
-        if (!fromPoem)
+        if (fromPoem) {
+            known = picked(poem.known, poem.order);
+            grammar = poem.reading.grammar;
+        } else {
             elements = splitJoined(text);
-        if (!elements)
-            return text;
-        var lang = fromPoem ? poem.language : languageOfElements(elements);
-        var result = link(elements, source(), lang);
+            if (!elements)
+                return text;
+            var read = readVerses(elements);
+            known = read.whole;
+            grammar = read.grammar;
+        }
+        var result = link(elements, known, source(), grammar);
         if (fromPoem && !poem.explicit && poem.shown === result && elements.length >= 3) {
             for (var tries = 0; tries < 32 && result === poem.shown; tries++) {
                 moveOn();
-                poem.mixed = recombine(poem.verses, poem.next, lang);
+                var mixed = recombine(poem.verses, poem.next, poem.reading);
+                poem.mixed = mixed.elements;
+                poem.known = mixed.known;
                 poem.order = drawOrder(poem.mixed.length, poem.anchors, poem.next);
-                result = link(picked(poem.mixed, poem.order), poem.next, lang);
+                result = link(picked(poem.mixed, poem.order), picked(poem.known, poem.order), poem.next, grammar);
             }
         }
         poem.order = null;
@@ -1007,12 +1068,13 @@ var Tolvane = (function (root) {
         // word drawn from the seed, or null where none is put.
         joint: function (before, verse, lang, seed, last) {
             var grammar = LANGUAGES[lang];
-            return grammar ? linked(before, verse, seededSource(String(seed)), grammar, { last: last || null }) : null;
+            return grammar ? linked(pieceOf(before, grammar), verse, pieceOf(verse, grammar), seededSource(String(seed)),
+                                    grammar, { last: last || null }) : null;
         },
         // 'es', 'en' or null, for lines of verse (the detector on its own).
         languageOf: languageOf,
         language: function () {
-            return language.value;
+            return reading.language;
         },
         seedFromHash: seedFromHash,
         seededSource: seededSource,
