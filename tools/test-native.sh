@@ -8,18 +8,20 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 red() { printf '\033[1;31m%s\033[0m\n' "$*" >&2; }
 echo "== native build and tests"
-windows=()
-if [ -f build/windows/src/tolvane.exe ]; then
-  windows=(-DTOLVANE_WINDOWS_BUILD_DIR="$PWD/build/windows")
-else
+wine=yes
+windows_dir=$PWD/build/windows
+if [ ! -f build/windows/src/tolvane.exe ]; then
+  wine=no
+  windows_dir="" # a build named before but gone since is forgotten
   red "NOT RUN: the tests under Wine; build/windows/src/tolvane.exe is missing (bash tools/test-windows.sh)"
   if [ "${CI:-}" = true ]; then
     exit 1
   fi
 fi
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo "${windows[@]}"
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTOLVANE_WINDOWS_BUILD_DIR="$windows_dir"
 cmake --build build/native -j "$jobs"
-if [ ${#windows[@]} -gt 0 ]; then
+if [ $wine = yes ]; then
   listed=$(ctest --test-dir build/native -N -L '^wine$')
   if ! grep -q 'Total Tests: [1-9]' <<<"$listed"; then
     red "NOT RUN: the tests under Wine; none is registered in build/native"
@@ -27,6 +29,6 @@ if [ ${#windows[@]} -gt 0 ]; then
   fi
 fi
 ctest --test-dir build/native -j "$jobs" --output-on-failure
-if [ ${#windows[@]} -eq 0 ]; then
+if [ $wine = no ]; then
   red "NOT RUN: the tests under Wine (no build/windows)"
 fi
