@@ -243,6 +243,7 @@ var Tolvane = (function (root) {
     };
     var TEXT = 0, TAG = 1, ENTITY = 2;
     var ENTITY_AT = /&(#[0-9]+|#[xX][0-9A-Fa-f]+|[A-Za-z][A-Za-z0-9]*);/y;
+    var MARKUP_AT = /[<&]/g;
 
     // The end of the tag or comment that starts at i, or -1 when the '<' there
     // is text ("a < b"). An unclosed tag runs to the end of the line.
@@ -278,6 +279,11 @@ var Tolvane = (function (root) {
                 list.push([TEXT, text, end]);
         }
         while (i < line.length) {
+            // Only a '<' or an '&' can start anything but text.
+            MARKUP_AT.lastIndex = i;
+            if (!MARKUP_AT.test(line))
+                break;
+            i = MARKUP_AT.lastIndex - 1;
             var ch = line.charAt(i), end = -1;
             if (ch === '<') {
                 end = tagEnd(line, i);
@@ -341,51 +347,58 @@ var Tolvane = (function (root) {
         return c === 32 || c === 9 || c === 160;
     }
 
+    var MARK_AT = /[\u2014\u2013\-\u00a1\u00bf\u00ab\u00bb\u201c\u201d\u2018\u2019()\[\]!?"]/g;
+
     // The verse's text marks, each as [position, character], dashes as DASH;
     // hyphens count as dashes only with a blank (or the verse's edge) beside.
     // A dash that opens the verse gives the turn of a speaker and pairs with
     // nothing.
     function marksOf(line, list) {
-        var marks = [], textSeen = false, k, i;
+        var marks = [], first = -1, k, i, t, m;
+        for (k = 0; k < list.length && first < 0; k++) {
+            t = list[k];
+            if (t[0] === ENTITY && entityChar(line, t) !== ' ')
+                first = t[1];
+            for (i = t[1]; t[0] === TEXT && i < t[2] && first < 0; i++) {
+                if (!isBlank(line.charCodeAt(i)))
+                    first = i;
+            }
+        }
         for (k = 0; k < list.length; k++) {
-            var t = list[k];
+            t = list[k];
             if (t[0] === TAG)
                 continue;
             if (t[0] === ENTITY) {
                 var e = entityChar(line, t);
                 if (e === '\u2014' || e === '\u2013')
                     e = DASH;
-                if (e && (OPENER[e] || CLOSER[e] || e === '"' || e === DASH) && !(e === DASH && !textSeen))
+                if (e && (OPENER[e] || CLOSER[e] || e === '"' || e === DASH) && !(e === DASH && t[1] === first))
                     marks.push([t[1], e]);
-                if (e !== ' ')
-                    textSeen = true;
                 continue;
             }
-            for (i = t[1]; i < t[2]; i++) {
-                var ch = line.charAt(i), c = line.charCodeAt(i);
-                if (isBlank(c))
-                    continue;
-                var mark = '';
+            MARK_AT.lastIndex = t[1];
+            while ((m = MARK_AT.exec(line)) && m.index < t[2]) {
+                var at = m.index, ch = m[0], mark = '';
+                i = at;
                 if (ch === '\u2014' || ch === '\u2013') {
                     mark = DASH;
                 } else if (ch === '-') {
                     var prev = i > 0 ? line.charCodeAt(i - 1) : 32, after = i + 1 < line.length ? line.charCodeAt(i + 1) : 32;
                     if (after === 45) {
                         i++;                        // "--" is one dash
-                        after = i + 1 < line.length ? line.charCodeAt(i + 1) : 32;
+                        MARK_AT.lastIndex = i + 1;
                         mark = DASH;
                     } else if (isBlank(prev) || isBlank(after) || i === 0 || i + 1 === line.length) {
                         mark = DASH;
                     }
-                } else if (OPENER[ch] || CLOSER[ch] || ch === '"') {
+                } else {
                     mark = ch;
                     // An apostrophe between letters (it\u2019s, l\u2019aube) is no mark.
                     if (ch === '\u2019' && i > 0 && isLetter(line.charAt(i - 1)) && i + 1 < line.length && isLetter(line.charAt(i + 1)))
                         mark = '';
                 }
-                if (mark && !(mark === DASH && !textSeen))
+                if (mark && !(mark === DASH && at === first))
                     marks.push([i, mark]);
-                textSeen = true;
             }
         }
         return marks;
@@ -417,9 +430,18 @@ var Tolvane = (function (root) {
         return stack.length ? null : spans;
     }
 
-    // Where the line's second half may begin (just after its punctuation), or 0.
-    function breakOf(line, language) {
-        var list = tokens(line), open = [], seen = 0, cuts = [], k, i;
+    function isWordChar(line, i) {
+        var c = line.charCodeAt(i);
+        return c < 128 ? (c >= 48 && c <= 57) || ((c | 32) >= 97 && (c | 32) <= 122) : isLetter(line.charAt(i));
+    }
+
+    var CUT_AT = /[,;:][ \t]/g;
+
+    // Where the line's second half may begin (just after its punctuation), or
+    // 0. list is the line's tokens, where they are known already.
+    function breakOf(line, language, list) {
+        list = list || tokens(line);
+        var open = [], cuts = [], firstWord = -1, lastWord = -1, k, i;
         for (k = 0; k < list.length; k++) {
             var t = list[k];
             if (t[0] === TAG) {
@@ -435,33 +457,43 @@ var Tolvane = (function (root) {
                     open.push(name);
                 }
             } else if (t[0] === ENTITY) {
-                seen++;
+                if (firstWord < 0)
+                    firstWord = t[1];
+                lastWord = t[1];
             } else {
-                for (i = t[1]; i < t[2]; i++) {
-                    var c = line.charCodeAt(i);
-                    if (c === 44 || c === 58 || c === 59) {
-                        var after = line.charCodeAt(i + 1);
-                        if ((after === 32 || after === 9) && i + 1 < t[2] && open.length === 0 && seen > 0)
-                            cuts.push(i + 1, seen);
-                    } else if (c < 128 ? (c >= 48 && c <= 57) || ((c | 32) >= 97 && (c | 32) <= 122)
-                                       : isLetter(line.charAt(i))) {
-                        seen++;
+                for (i = t[1]; i < t[2] && firstWord < 0; i++) {
+                    if (isWordChar(line, i))
+                        firstWord = i;
+                }
+                for (i = t[2] - 1; i >= t[1]; i--) {
+                    if (isWordChar(line, i)) {
+                        lastWord = Math.max(lastWord, i);
+                        break;
                     }
                 }
+                if (open.length)
+                    continue;
+                CUT_AT.lastIndex = t[1];
+                while ((m = CUT_AT.exec(line)) && m.index + 1 < t[2])
+                    cuts.push(m.index + 1);
             }
+        }
+        // Text on both sides of the cut.
+        for (k = cuts.length - 1; k >= 0; k--) {
+            if (!(firstWord >= 0 && firstWord < cuts[k] && lastWord >= cuts[k]))
+                cuts.splice(k, 1);
         }
         if (!cuts.length)
             return 0;
         var spans = pairsOf(marksOf(line, list), language === 'es');
         if (!spans)
             return 0;
-        // Text must follow the cut too: fewer word characters before it than in all.
         var best = 0, middle = line.length / 2;
-        for (k = 0; k < cuts.length; k += 2) {
+        for (k = 0; k < cuts.length; k++) {
             var cut = cuts[k], inside = false;
             for (i = 0; i < spans.length && !inside; i++)
                 inside = spans[i][0] < cut && spans[i][1] >= cut;
-            if (!inside && cuts[k + 1] < seen && (!best || Math.abs(cut - middle) < Math.abs(best - middle)))
+            if (!inside && (!best || Math.abs(cut - middle) < Math.abs(best - middle)))
                 best = cut;
         }
         return best;
@@ -559,14 +591,16 @@ var Tolvane = (function (root) {
         de: 'der die das den dem des ein eine und oder aber nicht ist sind war zu von mit sich auf ' +
             'f\u00fcr im in als auch es an er so wie aus bei ich du wir ihr sie mein dein kein noch nur'
     };
+    var STOP_LANGUAGES = ['es', 'en', 'fr', 'it', 'pt', 'de'];
+    // Each listed word: the indexes in STOP_LANGUAGES of the languages that list it.
     var STOP_SHARES = (function () {
-        var shares = {}, language, words, i;
-        for (language in STOP_WORDS) {
-            words = STOP_WORDS[language].split(' ');
+        var shares = new Map(), words, i, n;
+        for (n = 0; n < STOP_LANGUAGES.length; n++) {
+            words = STOP_WORDS[STOP_LANGUAGES[n]].split(' ');
             for (i = 0; i < words.length; i++) {
-                if (!shares[words[i]])
-                    shares[words[i]] = [];
-                shares[words[i]].push(language);
+                if (!shares.has(words[i]))
+                    shares.set(words[i], []);
+                shares.get(words[i]).push(n);
             }
         }
         return shares;
@@ -593,34 +627,31 @@ var Tolvane = (function (root) {
 
     // The language with the most evidence in score, and the most any other has.
     function leader(score) {
-        var best = null, second = 0;
-        for (var language in score) {
-            if (best === null || score[language] > score[best]) {
-                if (best !== null)
-                    second = Math.max(second, score[best]);
-                best = language;
+        var best = 0, second = 0;
+        for (var n = 1; n < score.length; n++) {
+            if (score[n] > score[best]) {
+                second = Math.max(second, score[best]);
+                best = n;
             } else {
-                second = Math.max(second, score[language]);
+                second = Math.max(second, score[n]);
             }
         }
-        return { language: best, score: best === null ? 0 : score[best], second: second };
+        return { language: best, score: score[best], second: second };
     }
 
     // 'es', 'en', or null for any other language or a text too short or too
     // mixed to tell. The words of all the verses must point to one language,
     // and so must nearly every verse that points anywhere on its own: a page
     // of Spanish and English verses alike is neither.
-    function languageOf(lines) {
-        var total = {}, votes = {}, voters = 0, language, i, k;
-        for (language in STOP_WORDS)
-            total[language] = votes[language] = 0;
-        for (i = 0; i < lines.length; i++) {
-            var words = wordsOf(lines[i], tokens(lines[i])), score = {};
-            for (language in STOP_WORDS)
-                score[language] = 0;
+    function languageOfWords(wordLists) {
+        var languages = STOP_LANGUAGES.length, voters = 0, i, k, s;
+        var total = new Float64Array(languages), votes = new Float64Array(languages), score = new Float64Array(languages);
+        for (i = 0; i < wordLists.length; i++) {
+            var words = wordLists[i];
+            score.fill(0);
             for (k = 0; k < words.length; k++) {
-                var shares = STOP_SHARES.hasOwnProperty(words[k]) ? STOP_SHARES[words[k]] : null;
-                for (var s = 0; shares && s < shares.length; s++) {
+                var shares = STOP_SHARES.get(words[k]);
+                for (s = 0; shares && s < shares.length; s++) {
                     score[shares[s]] += 1 / shares.length;
                     total[shares[s]] += 1 / shares.length;
                 }
@@ -631,11 +662,18 @@ var Tolvane = (function (root) {
                 voters += 1;
             }
         }
-        var all = leader(total);
+        var all = leader(total), language = STOP_LANGUAGES[all.language];
         if (all.score < LANGUAGE_EVIDENCE || all.score < LANGUAGE_MARGIN * all.second ||
             votes[all.language] < LANGUAGE_VOTES * voters)
             return null;
-        return all.language === 'es' || all.language === 'en' ? all.language : null;
+        return language === 'es' || language === 'en' ? language : null;
+    }
+
+    function languageOf(lines) {
+        var wordLists = [];
+        for (var i = 0; i < lines.length; i++)
+            wordLists.push(wordsOf(lines[i], tokens(lines[i])));
+        return languageOfWords(wordLists);
     }
 
     // ---- Linking words.
@@ -785,13 +823,9 @@ var Tolvane = (function (root) {
         return false;
     }
 
-    // English negations end in n't: the apostrophe splits no word there.
-    function negationWords(line, list) {
-        var words = wordsOf(line, list), out = words.slice();
-        var text = line.toLowerCase().match(/[a-z]+n[\u2019']t\b/g);
-        if (text)
-            out.push.apply(out, text);
-        return out;
+    // English negations that end in n't, which wordsOf cuts at the apostrophe.
+    function contractedNegations(line) {
+        return line.toLowerCase().match(/[a-z]+n[\u2019']t\b/g) || [];
     }
 
     function capital(word) {
@@ -803,8 +837,10 @@ var Tolvane = (function (root) {
     // its first two words, whether any word reads wrong after a subordinator,
     // whether it holds a negation. A verse made of two halves is known from
     // theirs, since a break falls between words, outside every tag.
-    function pieceOf(line, grammar) {
-        var list = tokens(line), words = wordsOf(line, list), awkward = false;
+    function pieceOf(line, grammar, list, words) {
+        list = list || tokens(line);
+        words = words || wordsOf(line, list);
+        var awkward = false;
         for (var i = 0; i < words.length && !awkward; i++)
             awkward = grammar.awkwardWord(words[i]);
         return {
@@ -812,7 +848,7 @@ var Tolvane = (function (root) {
             end: endOf(line, list),
             lead: words.slice(0, 2),
             awkward: awkward,
-            negation: hasWord(negationWords(line, list), grammar.negation)
+            negation: hasWord(words, grammar.negation) || hasWord(contractedNegations(line), grammar.negation)
         };
     }
 
@@ -950,21 +986,24 @@ var Tolvane = (function (root) {
     function readVerses(elements) {
         if (sameList(reading.verses, elements))
             return reading;
-        var lines = [], cuts = [], whole = [], heads = [], tails = [], i;
+        var lines = [], lists = [], words = [], cuts = [], whole = [], heads = [], tails = [], i;
         for (i = 0; i < elements.length; i++) {
-            if (framed(elements[i]))
-                lines.push(lineOf(elements[i]));
+            if (framed(elements[i])) {
+                lines[i] = lineOf(elements[i]);
+                lists[i] = tokens(lines[i]);
+                words.push(wordsOf(lines[i], lists[i]));
+            }
         }
-        var language = languageOf(lines), grammar = LANGUAGES[language] || null;
+        var language = languageOfWords(words), grammar = LANGUAGES[language] || null;
         for (i = 0; i < elements.length; i++) {
             cuts[i] = 0;
             whole[i] = heads[i] = tails[i] = null;
             if (!framed(elements[i]))
                 continue;
-            var line = lineOf(elements[i]);
-            cuts[i] = breakOf(line, language);
+            var line = lines[i];
+            cuts[i] = breakOf(line, language, lists[i]);
             if (grammar) {
-                whole[i] = pieceOf(line, grammar);
+                whole[i] = pieceOf(line, grammar, lists[i]);
                 if (cuts[i]) {
                     heads[i] = pieceOf(line.slice(0, cuts[i]), grammar);
                     tails[i] = pieceOf(line.slice(cuts[i]), grammar);
