@@ -21,21 +21,34 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Times the reference over as many rounds as the family ran and reports the
-// ratio; elapsed is the family's own time for those rounds.
+// The reference runs as many rounds as the family, half of them before the
+// family and half after, so that a change in the machine's load between the
+// two shows less in the ratio.
+template <typename Reference> struct Limit {
+    Reference reference;
+    Clock::duration elapsed{};
+
+    void Run(int64_t rounds) {
+        Clock::time_point start = Clock::now();
+        for (int64_t i = 0; i < rounds; i++)
+            reference();
+        elapsed += Clock::now() - start;
+    }
+};
+
+template <typename Reference> Limit<Reference> MakeLimit(Reference reference) {
+    return Limit<Reference>{reference};
+}
+
 template <typename Reference>
-void ReportRatio(benchmark::State &state, Clock::duration elapsed,
-                 Reference reference) {
-    const int64_t rounds = int64_t(state.iterations());
-    Clock::time_point start = Clock::now();
-    for (int64_t i = 0; i < rounds; i++)
-        reference();
-    Clock::duration limit = Clock::now() - start;
+void ReportRatio(benchmark::State &state, Clock::duration family,
+                 Limit<Reference> &limit) {
+    const double rounds = double(state.iterations());
     state.counters["ratio_to_limit"] =
-        double(elapsed.count()) / double(limit.count());
+        double(family.count()) / double(limit.elapsed.count());
     state.counters["limit_us"] =
-        std::chrono::duration<double, std::micro>(limit).count() /
-        double(rounds);
+        std::chrono::duration<double, std::micro>(limit.elapsed).count() /
+        rounds;
 }
 
 std::string LargestText() {
@@ -52,9 +65,18 @@ void BM_LargestTable(benchmark::State &state) {
     static VerseTable table;
     static VerseLengths lengths;
     size_t cbPage = 0;
+    char msg[96];
+    PreparePoemPage(text.data(), text.size(), table, lengths, &cbPage, msg,
+                    sizeof msg);
+    std::vector<char> source(cbPage, 'p'), target(cbPage);
+    auto limit = MakeLimit([&] {
+        std::memcpy(target.data(), source.data(), cbPage);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    });
+    limit.Run(state.max_iterations / 2);
     Clock::time_point start = Clock::now();
     for (auto _ : state) {
-        char msg[96];
         int32_t n = PreparePoemPage(text.data(), text.size(), table, lengths,
                                     &cbPage, msg, sizeof msg);
         char *page = static_cast<char *>(std::malloc(cbPage + 1));
@@ -64,13 +86,8 @@ void BM_LargestTable(benchmark::State &state) {
         std::free(page);
     }
     Clock::duration elapsed = Clock::now() - start;
-
-    std::vector<char> source(cbPage, 'p'), target(cbPage);
-    ReportRatio(state, elapsed, [&] {
-        std::memcpy(target.data(), source.data(), cbPage);
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    });
+    limit.Run(int64_t(state.iterations()) - state.max_iterations / 2);
+    ReportRatio(state, elapsed, limit);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_LargestTable)->Unit(benchmark::kMicrosecond);
@@ -135,6 +152,12 @@ void CleanFamily(benchmark::State &state, const std::string &text) {
         state.SkipWithError("the filter and the cleaning disagree");
         return;
     }
+    auto limit = MakeLimit([&] {
+        benchmark::DoNotOptimize(
+            FilterLineEnds(text.data(), text.size(), out.data()));
+        benchmark::ClobberMemory();
+    });
+    limit.Run(state.max_iterations / 2);
     Clock::time_point start = Clock::now();
     for (auto _ : state) {
         std::memcpy(work.data(), text.data(), cbOut + 1);
@@ -147,11 +170,8 @@ void CleanFamily(benchmark::State &state, const std::string &text) {
         state.SkipWithError("the cleaning wrote past its output");
         return;
     }
-    ReportRatio(state, elapsed, [&] {
-        benchmark::DoNotOptimize(
-            FilterLineEnds(text.data(), text.size(), out.data()));
-        benchmark::ClobberMemory();
-    });
+    limit.Run(int64_t(state.iterations()) - state.max_iterations / 2);
+    ReportRatio(state, elapsed, limit);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
