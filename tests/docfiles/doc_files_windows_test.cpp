@@ -13,22 +13,30 @@ namespace {
 
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// A handle that another program holds on a file while a command runs.
+// How another program holds a file while a command runs.
+struct Other {
+    DWORD access, share;
+};
+const Other kNobody = {0, 0};
+const Other kWriterSharingAllButDeletion = {GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE};
+const Other kHolderWithoutSharing = {GENERIC_READ, 0};
+const Other kReaderSharingEverything = {GENERIC_READ, kShareAll};
+
+// That other program's handle, for as long as it lives.
 class Held {
   public:
-    Held(const std::string &path, DWORD access, DWORD share)
-        : handle_(CreateFileA(path.c_str(), access, share, nullptr,
+    Held(const std::string &path, Other other)
+        : handle_(CreateFileA(path.c_str(), other.access, other.share, nullptr,
                               OPEN_EXISTING, 0, nullptr)) {
         EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << "cannot hold " << path;
     }
-    ~Held() { Release(); }
-    Held(const Held &) = delete;
-    Held &operator=(const Held &) = delete;
-    void Release() {
+    ~Held() {
         if (handle_ != INVALID_HANDLE_VALUE)
             CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
     }
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
 
   private:
     HANDLE handle_;
@@ -74,8 +82,10 @@ class RealFiles : public testing::Test {
     bool Load(const std::string &name) {
         return LoadFile(editor, Path(name).c_str());
     }
-    Holder Hold(const std::string &name, DWORD access, DWORD share) {
-        return std::make_unique<Held>(Path(name), access, share);
+    Holder Hold(const std::string &name, Other other) {
+        if (!other.access)
+            return nullptr;
+        return std::make_unique<Held>(Path(name), other);
     }
     // A file of that size with no byte written: the system keeps it sparse,
     // so 4 GiB cost nothing.
@@ -175,21 +185,11 @@ TEST_F(RealFiles, FileThatAnotherProgramOnlyReadsStillOpens) {
         SCOPED_TRACE("the reader shares " + std::to_string(share));
         folder.Put("doc.txt", "shared");
         SetEditorText("");
-        Holder reader = Hold("doc.txt", GENERIC_READ, share);
+        Holder reader = Hold("doc.txt", {GENERIC_READ, share});
         EXPECT_TRUE(Load("doc.txt"));
         EXPECT_EQ(EditorText(), "shared");
     }
 }
-
-// Another program's handle on the file while a command runs.
-struct Other {
-    DWORD access, share;
-};
-const Other kNobody = {0, 0};
-const Other kWriterSharingAllButDeletion = {GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE};
-const Other kHolderWithoutSharing = {GENERIC_READ, 0};
-const Other kReaderSharingEverything = {GENERIC_READ, kShareAll};
 
 TEST_F(RealFiles, RefusedLoadChangesNothing) {
     struct Case {
@@ -222,9 +222,7 @@ TEST_F(RealFiles, RefusedLoadChangesNothing) {
             PutSized("doc.txt", c.size);
         SetEditorText("editor text");
         auto disk = folder.Disk();
-        Holder other;
-        if (c.other.access)
-            other = Hold(c.name, c.other.access, c.other.share);
+        Holder other = Hold(c.name, c.other);
         EXPECT_FALSE(Load(c.name));
         EXPECT_EQ(EditorText(), "editor text");
         other.reset();
@@ -270,9 +268,7 @@ TEST_F(RealFiles, RefusedSaveLeavesTheDiskAsItWas) {
         SetEditorText("new text\r\n");
         auto disk = folder.Disk();
         DWORD attributes = GetFileAttributesA(Path(c.target).c_str());
-        Holder other;
-        if (c.other.access)
-            other = Hold(c.target, c.other.access, c.other.share);
+        Holder other = Hold(c.target, c.other);
         EXPECT_FALSE(Save(c.target));
         other.reset();
         EXPECT_EQ(folder.Disk(), disk);
@@ -284,8 +280,7 @@ TEST_F(RealFiles, RefusedSaveLeavesTheDiskAsItWas) {
 TEST_F(RealFiles, HeldTargetCanBeSavedOnceReleased) {
     folder.Put("doc.html", "old");
     SetEditorText("new");
-    Holder other = Hold("doc.html", kReaderSharingEverything.access,
-                        kReaderSharingEverything.share);
+    Holder other = Hold("doc.html", kReaderSharingEverything);
     EXPECT_FALSE(Save("doc.html"));
     EXPECT_EQ(folder.Bytes("doc.html"), "old");
     other.reset();
