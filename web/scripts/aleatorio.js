@@ -5,32 +5,54 @@
  * ponerConjunciones in that order (poner_string_char is in tools.js). The
  * three calls draw one poem between them:
  *
+ * The language. The verses' own words tell it, once for the page (a small
+ * score of the commonest words of six languages): Spanish, English, or none
+ * for any other language and for a text too short or too mixed to tell. It
+ * is set as the root element's lang, and it decides the linking words.
+ *
  * intercambiar_frases starts the poem and recombines the verses. Each verse
  * may have one break: a comma, semicolon or colon followed by a blank, outside
- * every HTML tag, comment and entity, with no element left open before it and
- * some text on both sides; of several, the one nearest the middle of the line.
- * The verses that have one are paired at random, and each pair exchanges its
- * second halves (from the break to the end of the line) with a chance of one
- * in three. Nothing else changes: every character of the user's text is still
- * there once, and every element keeps its "]" and "\n[-".
+ * every HTML tag, comment and entity, with no element left open before it,
+ * some text on both sides, and no pair of marks around it: not inside
+ * \u00a1...!, \u00bf...?, quotes of any kind, brackets, or an aside between
+ * dashes, and not in a verse that leaves a pair open (a ! or ? alone is half
+ * a pair only in Spanish). Of several, the one nearest the middle of the
+ * line. The verses that have one are paired at random, and each pair
+ * exchanges its second halves (from the break to the end of the line) with a
+ * chance of one in three. Nothing else changes: every character of the
+ * user's text is still there once, and every element keeps its "]" and
+ * "\n[-".
  *
  * generar_orden is Fisher-Yates over the positions that are not anchored; an
  * anchored index i keeps orden[i] = i. Every integer is drawn without bias.
  *
  * ponerConjunciones consumes the framing "]" ... "[-" of each element (the
- * line feed stays and becomes the page's line break) and puts a Spanish
- * linking word at some joints, three times in ten where one reads well:
- * never at two joints in a row; only before a verse that starts, after its
- * blanks and tags, with a letter and not with a linking word or a word in
- * capitals; never after a verse that has no text or ends in a colon, a dash or
- * an opening mark. The word is y (e before an i sound), o (u before an o
- * sound), pero, mientras, como, cuando or aunque, and ni after a verse that
- * holds a negation. It takes a capital where the verse had one or where the
- * verse before ends a sentence; a verse that starts with a capital only
- * because it starts a sentence (its first word is an article, pronoun,
- * preposition and the like) then goes on in lower case: "Y el mar". When the
- * text is not the one the first two calls prepared, the elements are found by
- * their framing instead.
+ * line feed stays and becomes the page's line break) and, in Spanish and
+ * English verse, puts a linking word at some joints: three times in ten of
+ * the joints where one reads well, never at two in a row. The words are y (e
+ * before an i sound), o (u before an o sound), pero, mientras, como, cuando,
+ * aunque, and ni after a verse that holds a negation; in English and, or,
+ * but, while, as, when, though, and nor after a negation. No word goes
+ * - before a verse that does not start with a letter (after its blanks and
+ *   tags), or starts with a linking word, a conjunction, a relative or
+ *   interrogative word, or de (of);
+ * - before a capital that is not there only because a verse or a sentence
+ *   starts: a name, a stressed word, a word in capitals (English "I" keeps
+ *   its capital and may take a word); a common word's capital is lowered;
+ * - after a verse that has no text or ends in a colon, a dash or an opening
+ *   mark;
+ * - where it would echo the first word of the verse before or of its own
+ *   verse, or the word put at the link before;
+ * - as mientras, cuando, aunque or como (while, as, when, though) before a
+ *   gerund or a future or conditional verb.
+ * The word takes a capital only after a verse that ends a sentence (. ! ?);
+ * after a comma, a semicolon or a pause (... or the ellipsis sign) it is in
+ * lower case. When the text is not the one the first two calls prepared, the
+ * elements are found by their framing instead.
+ *
+ * What these rules need of the page's verses is read once, on the first
+ * redraw, and kept while the page gives the same verses: the later redraws
+ * only draw, cut and join.
  *
  * Chance. Every poem is drawn from a seed of its own, a string of digits: the
  * seed of the address's #semilla=N; after such a poem, the next seed of its
