@@ -187,13 +187,17 @@ test('copied text keeps one verse a line', async () => {
 
 test('the page names the language of its verses', async () => {
   const cases = [
-    ['romance-conde-arnaldos', 'es'],
-    ['carroll-walrus-carpenter', 'en'],
-    ['hugo-demain-des-l-aube', null],
+    ['romance-conde-arnaldos', text('romance-conde-arnaldos').typed, 'es'],
+    ['carroll-walrus-carpenter', text('carroll-walrus-carpenter').typed, 'en'],
+    ['hugo-demain-des-l-aube', text('hugo-demain-des-l-aube').typed, null],
+    ['leopardi-l-infinito', text('leopardi-l-infinito').typed, null],
+    ['one line', ['Caminante, no hay camino'], null],
+    ['markup only', ['<b></b>', '<br />', '<a class="vinculo" href="https://www.orvanda.example/">&nbsp;</a>'], null],
   ];
-  for (const [name, lang] of cases) {
-    const page = await open(pageUrl(text(name).typed), SCREENS[1]);
+  for (const [name, lines, lang] of cases) {
+    const page = await open(pageUrl(lines), SCREENS[1]);
     assert.strictEqual(await page.evaluate('document.documentElement.getAttribute("lang")'), lang, name);
+    assert.strictEqual(await page.evaluate('document.querySelector(".tolvane-mandos").lang'), 'es', name);
   }
 });
 
