@@ -28,7 +28,7 @@ wine_session_start "$work"
 status=0
 # Wine's helpers outlive the program and inherit its output: it goes to a
 # file, read once the program has ended.
-timeout "${WINE_RUN_TIMEOUT:-600}" wine "$@" >"$work/program.out" 2>&1 ||
+timeout 300 wine "$@" >"$work/program.out" 2>&1 ||
   status=$?
 cat "$work/program.out"
 exit "$status"
