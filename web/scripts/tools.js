@@ -19,12 +19,12 @@
  * pauses; one reached with the keyboard answers the keys as buttons do.
  * A change of the address to another #semilla draws that poem.
  *
- * After each redraw the poem is made the page's main landmark under a
- * heading that only assistive technology reads, and each of
- * its verses a block of its own (its line break kept inside it, so copied
- * text still has one verse per line) that the style sheet indents when it
- * wraps. The controls come after the poem, never over it. A script error on
- * the page is said in the controls; the poem's address is there for print.
+ * After each redraw the poem is made the page's main landmark, under a
+ * heading that only assistive technology reads, and each of its verses a
+ * block of its own (its line break kept inside it, so copied text still has
+ * one verse per line) that the style sheet indents where it wraps. The
+ * controls come after the poem, never over it. A script error on the page
+ * is said in the controls; the poem's address is there for print.
  */
 function poner_string_char(texto, buscado, nuevo) {
     texto = String(texto);
