@@ -80,6 +80,18 @@ std::string Runtime(const std::string &name) {
     return ReadFile(fs::path(TOLVANE_RUNTIME_DIR) / name);
 }
 
+// Short bytes as they are; longer ones by size and hash, so that a failure
+// shows which file changed without pages of bytes.
+std::string Summary(const std::string &bytes) {
+    if (bytes.size() <= 64)
+        return bytes;
+    uint64_t hash = 14695981039346656037u;
+    for (unsigned char c : bytes)
+        hash = (hash ^ c) * 1099511628211u;
+    return "<" + std::to_string(bytes.size()) + " bytes, hash " +
+           std::to_string(hash) + ">";
+}
+
 // What a folder holds, recursively: each entry's bytes, a folder as such,
 // a link with its target, and the mode of each.
 std::map<std::string, std::string> Disk(const fs::path &dir) {
@@ -94,7 +106,7 @@ std::map<std::string, std::string> Disk(const fs::path &dir) {
         else if (entry.is_directory())
             all[name] = "<folder>" + mode;
         else
-            all[name] = ReadFile(entry.path()) + mode;
+            all[name] = Summary(ReadFile(entry.path())) + mode;
     }
     return all;
 }
@@ -115,6 +127,15 @@ struct Outcome {
     std::string err, out;
     long peakKiB = 0; // the companion's peak resident memory
 };
+
+// Whether the process holds more than 1 GiB: a reader that keeps what it
+// reads is stopped before it takes the machine's memory.
+bool TooBig(pid_t pid) {
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE) > (long(1) << 30);
+}
 
 // Runs the companion with a deadline, so that a reader that never stops
 // fails the test instead of hanging it.
@@ -158,8 +179,12 @@ Outcome Start(const Invocation &run,
     struct pollfd fds[2] = {{errPipe[0], POLLIN, 0}, {outPipe[0], POLLIN, 0}};
     std::string *sinks[2] = {&outcome.err, &outcome.out};
     int open = 2;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (TooBig(pid)) {
+            outcome.err += "<killed: over 1 GiB resident>";
+            break;
+        }
         if (poll(fds, 2, 100) <= 0)
             continue;
         for (int i = 0; i < 2; i++) {

@@ -40,8 +40,18 @@ mkdir "$texts"
 node "$here/make-texts.js" "$texts" "$count"
 cp "$exe" "$texts/tolvane-page.exe"
 
+# The runtime written beside a page over an old one, then a page refused for
+# a runtime file in the way: the old page must stay.
+mkdir "$texts/with" "$texts/refused" "$texts/refused/scripts"
+echo "old page" >"$texts/with/page.html"
+echo "old page" >"$texts/refused/page.html"
+echo "mine" >"$texts/refused/scripts/tools.js"
+printf 'uno\r\ndos\r\ntres\r\n' >"$texts/three.txt"
 {
   echo "@echo off"
+  echo "tolvane-page.exe --with-scripts three.txt with\\page.html 2>with.err"
+  echo "tolvane-page.exe --with-scripts three.txt refused\\page.html 2>refused.err"
+  echo ">refused.rc echo %ERRORLEVEL%"
   while read -r name options; do
     echo "tolvane-page.exe $options $name.txt $name.win.html 2>$name.win.err"
     echo ">$name.win.rc echo %ERRORLEVEL%"
@@ -79,6 +89,18 @@ done <cases
 pages=$(find . -name '*.win.html' | wc -l)
 echo "$(wc -l <cases) texts, $pages pages compared"
 [ "$pages" -gt $((count / 3)) ] || fail "too few texts made a page"
+
+"$native" three.txt three.html
+cmp with/page.html three.html || fail "--with-scripts: the page is not the native one: $(cat with.err)"
+for name in $(grep -v '^#' "$here/../../web/runtime-files.txt"); do
+  cmp "with/scripts/$name" "$here/../../web/scripts/$name" || fail "--with-scripts: $name"
+done
+[ "$(tr -d '\r\n ' <refused.rc)" = 1 ] || fail "a runtime file in the way was not refused"
+grep -q "already exists and differs" refused.err || fail "refused: $(cat refused.err)"
+[ "$(cat refused/page.html)" = "old page" ] || fail "the refused run changed the old page"
+[ "$(cat refused/scripts/tools.js)" = "mine" ] || fail "the refused run changed tools.js"
+leftovers=$(find . -iname 'tlv*.tmp')
+[ -z "$leftovers" ] || fail "temporary files left: $leftovers"
 
 # The reader takes in blocks and keeps only what the cleaning keeps.
 mkfifo big
