@@ -235,6 +235,16 @@ TEST(BuildVerseTable, RefusesTextsBeyondTheTable) {
     Built many = Build(lines);
     EXPECT_EQ(many.n, 0);
     EXPECT_EQ(many.longLine, 0);
+    // Too many lines is the reason given, even after a line too long.
+    Built manyAndLong = Build("a\n" + std::string(3000, 'x') + "\n" + lines);
+    EXPECT_EQ(manyAndLong.n, 0);
+    EXPECT_EQ(manyAndLong.longLine, 0);
+    std::string justFit;
+    for (int i = 0; i < 253; i++)
+        justFit += "v\r\n";
+    Built longInFull = Build("a\n" + std::string(3000, 'x') + "\n" + justFit);
+    EXPECT_EQ(longInFull.n, 0);
+    EXPECT_EQ(longInFull.longLine, 2);
 
     Built longOne = Build("ok\r\n" + std::string(2048, 'x'));
     EXPECT_EQ(longOne.n, 0);
@@ -349,9 +359,13 @@ std::string RandomText(std::mt19937 &rng) {
     static const std::vector<std::string> ends = {"\r\n", "\n",       "\r\r\n",
                                                   "\n\n", "\r\n\r\n", ""};
     std::string text;
-    int lines = rng() % 8 == 0 ? 250 + rng() % 10 : 1 + rng() % 12;
+    // Near 255 lines once joined and emptied ones go, all short, so that the
+    // count decides.
+    bool many = rng() % 8 == 0;
+    int lines = many ? 280 + rng() % 60 : 1 + rng() % 12;
     for (int k = 0; k < lines; k++) {
-        size_t length = rng() % 4 == 0 ? 2000 + rng() % 60 : rng() % 40;
+        size_t length =
+            !many && rng() % 6 == 0 ? 1990 + rng() % 60 : rng() % 40;
         std::string line;
         while (line.size() < length)
             line += rng() % 3
