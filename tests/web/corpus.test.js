@@ -25,6 +25,8 @@ const LANGUAGE = {
   'leopardi-l-infinito': null,
   'marti-versos-sencillos-i': 'es',
   'romance-conde-arnaldos': 'es',
+  'espronceda-cancion-del-pirata': 'es',
+  'wordsworth-daffodils': 'en',
 };
 
 // What the checks below know of each language, written apart from the
@@ -262,7 +264,7 @@ test('fixed seeds give the poems they gave when they were recorded', () => {
   const seeded = require('./seeded-poems.js');
   const recorded = JSON.parse(fs.readFileSync(seeded.FILE, 'utf8'));
   const now = seeded.poems();
-  assert.deepStrictEqual(Object.keys(now), Object.keys(recorded));
+  assert.deepStrictEqual(Object.keys(now).sort(), Object.keys(recorded).sort(), 'every text has its poems recorded');
   for (const name of Object.keys(recorded)) {
     if (recorded[name].first !== undefined)
       assert.strictEqual(now[name].first, recorded[name].first, `${name}, seed 1`);

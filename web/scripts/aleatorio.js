@@ -865,8 +865,14 @@ var Tolvane = (function (root) {
         var awkward = false;
         for (var i = 0; i < words.length && !awkward; i++)
             awkward = grammar.awkwardWord(words[i]);
+        var first = null;
+        for (i = 0; i < words.length && first === null; i++) {
+            if (isLetter(words[i].charAt(0)))
+                first = words[i];
+        }
         return {
             start: startOf(line, list),
+            first: first,               // its first word, after any marks
             end: endOf(line, list),
             lead: words.slice(0, 2),
             awkward: awkward,
@@ -877,6 +883,7 @@ var Tolvane = (function (root) {
     function joined(head, tail) {
         return {
             start: head.start,
+            first: head.first || tail.first,
             end: tail.end,
             lead: head.lead.concat(tail.lead).slice(0, 2),
             awkward: head.awkward || tail.awkward,
@@ -907,8 +914,8 @@ var Tolvane = (function (root) {
             return null;
         var echoes = {};
         echoes[sameWord(grammar, lower)] = true;
-        if (before.start)
-            echoes[sameWord(grammar, before.start.word.toLowerCase())] = true;
+        if (before.first)
+            echoes[sameWord(grammar, before.first)] = true;
         if (state.last)
             echoes[state.last] = true;
 
