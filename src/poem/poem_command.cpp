@@ -2,12 +2,11 @@
 #include "../tolvane.h"
 #include "core/verse.h"
 
-// Reads the editor text into a fresh block; null when the heap says no or
-// the editor gives nothing. The block is not zero-filled: the editor writes
-// the text and its zero, and *pcchText (the count the editor gives back)
-// is all that is read of it.
+// Reads the editor text into a fresh zero-filled block; null when the heap
+// says no or the editor gives nothing. *pcchText, the count the editor gives
+// back, is all that is read of it.
 static char *ReadEditorText(HWND hEdit, int cch, size_t *pcchText) {
-    char *pszText = (char *)GlobalAlloc(GMEM_FIXED, (SIZE_T)cch + 1);
+    char *pszText = (char *)GlobalAlloc(GMEM_ZEROINIT, (SIZE_T)cch + 1);
     if (!pszText)
         return NULL;
     int cchRead = GetWindowTextA(hEdit, pszText, cch + 1);
@@ -37,13 +36,13 @@ void DoFileTolvane(HWND hwnd) {
     int32_t n = PreparePoemPage(pszText, cchText, table, lengths, &cbPage,
                                 szMsg, sizeof szMsg);
     // The text is not needed any more; the page gets a block of exactly its
-    // own size, which the page writer fills to its last byte.
+    // own size.
     GlobalFree(pszText);
     if (n == 0) {
         MessageBoxA(hwnd, szMsg, "Error", MB_ICONEXCLAMATION | MB_OK);
         return;
     }
-    char *pszPage = (char *)GlobalAlloc(GMEM_FIXED, cbPage + 1);
+    char *pszPage = (char *)GlobalAlloc(GMEM_ZEROINIT, cbPage + 1);
     if (!pszPage)
         return;
     // Drawn only once the page can be written, so a command that fails
