@@ -12,4 +12,4 @@ cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake 
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/windows -j "$jobs"
 cmake --build build/windows --target release
-ctest --test-dir build/windows -j "$jobs" --output-on-failure
+ctest --test-dir build/windows -j "$jobs" --output-on-failure --no-tests=error
