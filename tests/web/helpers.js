@@ -137,9 +137,9 @@ function shownAs(line, verse) {
 // (latin1 strings, one byte a character, for makePage) and as a browser reads
 // them (windows-1252).
 const CORPUS = path.join(__dirname, 'corpus');
-function corpus() {
-  return fs.readdirSync(CORPUS).filter((f) => f.endsWith('.txt')).sort().map((file) => {
-    const typed = fs.readFileSync(path.join(CORPUS, file), 'latin1').split('\r\n');
+function corpus(folder = CORPUS) {
+  return fs.readdirSync(folder).filter((f) => f.endsWith('.txt')).sort().map((file) => {
+    const typed = fs.readFileSync(path.join(folder, file), 'latin1').split('\r\n');
     assert.strictEqual(typed.pop(), '', `${file} ends in CR LF`);
     assert.ok(typed.every((l) => l && !l.includes('\n') && !l.includes('\r')), `${file}: one verse a line, CR LF`);
     return { name: file.replace(/\.txt$/, ''), typed, lines: typed.map((l) => decode1252(Buffer.from(l, 'latin1'))) };

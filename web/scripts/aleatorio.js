@@ -754,8 +754,8 @@ var Tolvane = (function (root) {
                           'until till since than whether who whom whose which that what where why how ' +
                           'whoever whatever whenever wherever of'),
         common: set('the a an my your his her its our their this these those he she it we they you me ' +
-                    'him us them there here then to in on at by with from into upon all no not some ' +
-                    'every each such one there is was were are be'),
+                    'him us them thou thee thy thine ye there here then to in on at by with from into ' +
+                    'upon all no not some every each such one is was were are be'),
         keepsCapital: set('i'),
         negation: set('no not never nor nothing none nobody neither cannot'),
         subordinate: set('while as when though'),
