@@ -85,9 +85,13 @@ test('the controls never cover a verse and long verses wrap with a hanging inden
       const page = await open(pageUrl(lines, '#semilla=8'), screen);
       let layout = await page.evaluate(LAYOUT);
       assert.ok(layout.scrollHeight > layout.height, 'the poem is taller than the screen');
-      for (const share of [0, 0.25, 0.5, 0.75, 1]) {
-        await page.evaluate(`scrollTo(0, ${share} * (document.documentElement.scrollHeight - innerHeight)), true`);
+      // Every scroll position, a third of a screen apart, and the very end.
+      const end = layout.scrollHeight - layout.height;
+      for (let y = 0; ; y = Math.min(end, y + Math.floor(layout.height / 3))) {
+        await page.evaluate(`scrollTo(0, ${y}), true`);
         assertNothingCovered(await page.evaluate(LAYOUT), screen[0]);
+        if (y === end)
+          break;
       }
       // The text of a wrapped verse goes on to the right of where it began.
       layout = await page.evaluate(LAYOUT);
