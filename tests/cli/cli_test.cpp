@@ -215,6 +215,20 @@ Outcome Start(const Invocation &run,
     return outcome;
 }
 
+// The writing end of a FIFO once the companion has opened the other, or -1
+// after the deadline: a companion that never reads must not hang the test.
+int OpenFifoForWriting(const std::string &path) {
+    for (int i = 0; i < 3000; i++) {
+        int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        usleep(10000);
+    }
+    return -1;
+}
+
 bool Has(const std::string &said, const std::string &part) {
     return said.find(part) != std::string::npos;
 }
@@ -369,7 +383,7 @@ TEST_F(Cli, ReadsTheTextAndNoFurther) {
     // After the text and its zero byte the writer goes on and on.
     auto endless = [&](const std::string &head) {
         return std::thread([this, head] {
-            int fd = open(Path("fifo").c_str(), O_WRONLY);
+            int fd = OpenFifoForWriting(Path("fifo"));
             std::string block(1 << 20, 'x');
             bool ok = write(fd, head.data(), head.size()) > 0;
             for (int i = 0; ok && i < 4096; i++)
@@ -380,7 +394,7 @@ TEST_F(Cli, ReadsTheTextAndNoFurther) {
     // 256 MiB of blank lines around the verses: the cleaning keeps 14 bytes.
     auto blank = [&] {
         return std::thread([this] {
-            int fd = open(Path("fifo").c_str(), O_WRONLY);
+            int fd = OpenFifoForWriting(Path("fifo"));
             std::string block(1 << 20, '\n');
             bool ok = write(fd, "uno\n", 4) == 4;
             for (int i = 0; ok && i < 256; i++)
