@@ -2,7 +2,6 @@
 # Installs what building and testing Tolvane needs on a Debian machine, and
 # only what is missing. Safe to run again.
 set -euo pipefail
-trap '[ $? -ne 0 ] || bash "$(dirname "$0")/setup-web.sh"' EXIT  # the web tests' tools, last, on every way out
 
 packages=(
   build-essential cmake pkg-config
@@ -36,18 +35,21 @@ reinstall=()
 for entry in "${commands[@]}"; do
   command -v "${entry%%:*}" >/dev/null 2>&1 || reinstall+=("${entry#*:}")
 done
-[ ${#missing[@]} -eq 0 ] && [ ${#reinstall[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ] || [ ${#reinstall[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]} ${reinstall[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+  fi
+  $sudo apt-get update -q
+  if [ ${#missing[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+  if [ ${#reinstall[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends --reinstall "${reinstall[@]}"
+  fi
+fi
 
-echo "setup: installing ${missing[*]} ${reinstall[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
-fi
-$sudo apt-get update -q
-if [ ${#missing[@]} -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
-if [ ${#reinstall[@]} -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends --reinstall "${reinstall[@]}"
-fi
+# The web tests' own tools, from npm into the build tree.
+bash "$(dirname "$0")/setup-web.sh"
