@@ -1,7 +1,9 @@
 // The companion's input. Blocks are read into a small buffer and taken into
 // the text in runs that end at an ASCII byte, which is never inside a UTF-8
-// character; each run is converted when asked, then cleaned at once. A text
-// of blank lines thus takes no memory however long it is.
+// character; each run is converted when asked, then cleaned at once, and
+// only what can still decide the outcome is kept. A text of blank lines thus
+// takes no memory however long it is, and no input takes more than the
+// largest table and a line.
 #include "text_input.h"
 
 #include "../poem/core/verse.h"
@@ -35,6 +37,9 @@ typedef struct TextReader {
     int fAnyByte;            // a byte taken, even one the cleaning drops
     int fUtf8, fBeyondAscii; // the bytes so far, as they are
     long nLine, nColumn;     // where the next run starts
+    size_t cLineFeeds;       // in the text kept
+    size_t cbLastLine;       // the bytes kept of its last line
+    int fDecided;            // more lines than a poem can hold
 } TextReader;
 
 // Room for cbMore bytes and a zero after the text; a text that grows takes
@@ -96,6 +101,29 @@ static int Convert(TextReader *pReader, const char *pch, size_t cb,
     return 1;
 }
 
+// Keeps of each new line of the text no more than a slot of the table takes
+// and one byte: escaping only lengthens a line, so it is refused all the
+// same. Once the text has more lines than the table has slots, nothing that
+// follows can change the outcome, and the reading stops.
+static void KeepWhatDecides(TextReader *pReader, size_t ibNew) {
+    char *pch = pReader->pchText;
+    size_t ibKept = ibNew;
+    for (size_t ib = ibNew; ib < pReader->cbText; ib++) {
+        if (pch[ib] == '\n') {
+            pReader->cLineFeeds++;
+            pReader->cbLastLine = 0;
+        } else if (pReader->cbLastLine > VERSE_MAX_BYTES) {
+            continue;
+        } else {
+            pReader->cbLastLine++;
+        }
+        pch[ibKept++] = pch[ib];
+    }
+    pch[ibKept] = 0;
+    pReader->cbText = ibKept;
+    pReader->fDecided = pReader->cLineFeeds > VERSE_SLOTS;
+}
+
 // Takes a run of input into the text, converted, and cleans what it added
 // together with the last line or two before it: the cleaning of a byte
 // depends on nothing further back.
@@ -138,9 +166,11 @@ static int TakeRun(TextReader *pReader, const char *pch, size_t cb,
     size_t ibFrom = pReader->cbText;
     if (ibFrom > 0)
         ibFrom -= ibFrom >= 2 && pchText[ibFrom - 1] == '\n' ? 2 : 1;
+    size_t ibNew = pReader->cbText;
     pchText[pReader->cbText + cbAdded] = 0;
     CleanVerseText(pchText + ibFrom);
     pReader->cbText = ibFrom + strlen(pchText + ibFrom);
+    KeepWhatDecides(pReader, ibNew);
     return 1;
 }
 
@@ -192,7 +222,7 @@ static int ReadAll(TextReader *pReader, int fd, char *pszMsg, size_t cbMsg) {
             memmove(pchRaw, pchRaw + cbRun, cbRaw - cbRun);
             cbRaw -= cbRun;
         }
-        if (fEnd)
+        if (fEnd || pReader->fDecided)
             break;
     }
     ok = 1;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -380,29 +381,27 @@ TEST_F(Cli, ReadsTheTextAndNoFurther) {
         close(fd);
     }
     mkfifo(Path("fifo").c_str(), 0644);
-    // After the text and its zero byte the writer goes on and on.
-    auto endless = [&](const std::string &head) {
-        return std::thread([this, head] {
-            int fd = OpenFifoForWriting(Path("fifo"));
-            std::string block(1 << 20, 'x');
-            bool ok = write(fd, head.data(), head.size()) > 0;
-            for (int i = 0; ok && i < 4096; i++)
-                ok = write(fd, block.data(), block.size()) > 0;
-            close(fd);
-        });
+    // Head, then MiB mebibytes of pattern, then tail, into the FIFO; the
+    // writes fail once the companion has stopped reading.
+    auto feed = [&](const std::string &head, const std::string &pattern,
+                    int mib, const std::string &tail) {
+        return [=] {
+            return std::thread([=] {
+                int fd = OpenFifoForWriting(Path("fifo"));
+                std::string block;
+                while (block.size() < (1u << 20))
+                    block += pattern;
+                bool ok =
+                    head.empty() || write(fd, head.data(), head.size()) > 0;
+                for (int i = 0; ok && i < mib; i++)
+                    ok = write(fd, block.data(), block.size()) > 0;
+                if (ok && !tail.empty())
+                    ok = write(fd, tail.data(), tail.size()) > 0;
+                close(fd);
+            });
+        };
     };
-    // 256 MiB of blank lines around the verses: the cleaning keeps 14 bytes.
-    auto blank = [&] {
-        return std::thread([this] {
-            int fd = OpenFifoForWriting(Path("fifo"));
-            std::string block(1 << 20, '\n');
-            bool ok = write(fd, "uno\n", 4) == 4;
-            for (int i = 0; ok && i < 256; i++)
-                ok = write(fd, block.data(), block.size()) > 0;
-            ok = ok && write(fd, "dos\r\n\r\ntres", 11) == 11;
-            close(fd);
-        });
-    };
+    const std::string zero(1, '\0');
     struct Case {
         std::string what, in;
         std::function<std::thread()> writer;
@@ -414,12 +413,19 @@ TEST_F(Cli, ReadsTheTextAndNoFurther) {
         {"text, zero, 1 GiB", Path("sparse.txt"), nullptr, 0, Expected(text),
          ""},
         {"FIFO: text, zero, 4 GiB", Path("fifo"),
-         [&] { return endless(text + std::string(1, '\0')); }, 0,
-         Expected(text), ""},
+         feed(text + zero, "x", 4096, ""), 0, Expected(text), ""},
         {"FIFO: only zero bytes follow", Path("fifo"),
-         [&] { return endless(std::string(1, '\0')); }, 1, "", "no text"},
-        {"FIFO: 256 MiB of blank lines", Path("fifo"), blank, 0,
+         feed(zero, "x", 4096, ""), 1, "", "no text"},
+        // The cleaning keeps 14 bytes of these.
+        {"FIFO: 256 MiB of blank lines", Path("fifo"),
+         feed("uno\n", "\n\r\n", 256, "dos\r\n\r\ntres"), 0,
          Expected("uno\ndos\ntres"), ""},
+        // Past 255 lines nothing can save the text: the reading stops.
+        {"FIFO: 4 GiB of short lines", Path("fifo"), feed("", "a\n", 4096, ""),
+         1, "", "Too many lines: a poem can hold at most 255."},
+        {"FIFO: a line of 256 MiB", Path("fifo"),
+         feed("uno\n", "x", 256, "\ndos"), 1, "",
+         "Line 2 is too long: a line can hold at most 2047 bytes."},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -441,9 +447,21 @@ TEST_F(Cli, ReadsTheTextAndNoFurther) {
     }
 }
 
+// The refusal the program shows for this text, or "" when it takes it.
+std::string ExpectedRefusal(const std::string &text) {
+    static VerseTable table;
+    static VerseLengths lengths;
+    int32_t longLine;
+    if (BuildVerseTable(text.data(), text.size(), table, lengths, &longLine))
+        return "";
+    char message[128];
+    VerseFaultMessage(longLine, message, sizeof message);
+    return message;
+}
+
 // Texts longer than a block of the reader, with line breaks, blank lines
-// and carriage returns across the blocks' edges: the text the companion
-// keeps is the text the builder cleans at once.
+// and carriage returns across the blocks' edges, and lines too long for a
+// slot: the companion decides as the builder does on the whole text.
 TEST_F(Cli, CleansAcrossTheReadersBlocks) {
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
@@ -451,26 +469,35 @@ TEST_F(Cli, CleansAcrossTheReadersBlocks) {
         return (seed >> 8) % n;
     };
     const char *breaks[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n\r\n", "\n\r"};
-    for (int round = 0; round < 6; round++) {
+    // The longest line of each round, and how rare the long runs of line
+    // ends are: pages, lines too long, too many lines.
+    const std::pair<uint32_t, uint32_t> rounds[] = {
+        {900, 5}, {900, 5}, {900, 3}, {3, 5}, {3, 1000}, {2060, 5}, {70000, 5}};
+    std::set<std::string> outcomes;
+    for (auto [most, rare] : rounds) {
         std::string text;
         while (text.size() < (size_t(1) << 18)) {
-            if (next(5) == 0)
+            if (next(rare) == 0)
                 text += std::string(next(1 << 15), "\n\r"[next(2)]);
             else
-                text += std::string(next(round < 3 ? 900 : 3), 'a' + next(26));
+                text += std::string(next(most), 'a' + next(26));
             text += breaks[next(6)];
         }
+        SCOPED_TRACE("lines up to " + std::to_string(most) + " bytes");
         Put("in.txt", text);
         std::string page = Expected(text);
+        outcomes.insert(ExpectedRefusal(text).substr(0, 4));
         Outcome o = Start({{Path("in.txt"), Path("out.html")}});
         if (page.empty()) {
-            EXPECT_EQ(o.code, 1) << round;
+            EXPECT_EQ(o.code, 1);
+            EXPECT_EQ(o.err, "tolvane-page: " + ExpectedRefusal(text) + "\n");
         } else {
-            EXPECT_EQ(o.code, 0) << round << o.err;
-            EXPECT_EQ(Get("out.html"), page) << round;
+            EXPECT_EQ(o.code, 0) << o.err;
+            EXPECT_EQ(Get("out.html"), page);
         }
         fs::remove(Path("out.html"));
     }
+    EXPECT_EQ(outcomes, (std::set<std::string>{"", "Line", "Too "}));
 }
 
 // Pairs of the same word in UTF-8 and in Windows-1252.
