@@ -262,7 +262,7 @@ class Cli : public testing::Test {
     std::string Get(const std::string &name) { return ReadFile(dir / name); }
 
     // The companion copied where the unprivileged user may run it.
-    std::string OpenCompanion() {
+    std::string CompanionAnyoneMayRun() {
         fs::path copy = dir / "bin" / "tolvane-page";
         if (!fs::exists(copy)) {
             fs::create_directories(copy.parent_path());
@@ -809,7 +809,7 @@ TEST_F(Cli, RefusesBeforeWritingAnything) {
 // here (setpriv, from util-linux) when the tests run as root.
 TEST_F(Cli, AFolderItMayNotWriteLeavesTheOldPage) {
     Put("in.txt", kText);
-    std::string companion = OpenCompanion();
+    std::string companion = CompanionAnyoneMayRun();
     auto oldPage = [&](const std::string &name) {
         Put(name, "old page\n");
         fs::permissions(Path(name), fs::perms(0666)); // anyone may write it
