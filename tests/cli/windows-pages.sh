@@ -6,6 +6,7 @@
 # and three verses through a FIFO, which the 32-bit reader must hold too.
 #
 # usage: windows-pages.sh NATIVE_COMPANION WINDOWS_COMPANION WORK_FOLDER
+# TOLVANE_PAGE_TEXTS sets the number of texts (300).
 set -euo pipefail
 
 native=$(realpath "$1")
