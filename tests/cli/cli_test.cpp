@@ -861,6 +861,50 @@ TEST_F(Cli, AFolderItMayNotWriteLeavesTheOldPage) {
     }
 }
 
+// The last step, the page's rename, refused: in a sticky folder a user may
+// make files but not replace another user's. Whatever took its place before
+// (the runtime, its folder) must go again.
+TEST_F(Cli, ARefusedRenameUndoesTheWholeRun) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to own the page the run may not replace";
+    Put("in.txt", kText);
+    std::string companion = CompanionAnyoneMayRun();
+    struct {
+        std::string what;
+        std::vector<std::string> args;
+        bool scriptsThere;
+    } cases[] = {
+        {"the page alone", {"in.txt", "sticky/out.html"}, false},
+        {"with the runtime, its folder made by the run",
+         {"--with-scripts", "in.txt", "sticky/out.html"},
+         false},
+        {"with the runtime, its folder there",
+         {"--with-scripts", "in.txt", "sticky/out.html"},
+         true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        KeepOnlyInput(dir);
+        fs::create_directory(Path("sticky"));
+        fs::permissions(Path("sticky"), fs::perms(01777));
+        Put("sticky/out.html", "old page\n");
+        fs::permissions(Path("sticky/out.html"), fs::perms(0666));
+        if (c.scriptsThere) {
+            fs::create_directory(Path("sticky/scripts"));
+            fs::permissions(Path("sticky/scripts"), fs::perms(0777));
+        }
+        auto before = Disk(dir);
+        Invocation run{c.args, dir.string()};
+        run.unprivileged = true;
+        Outcome o = Start(run, companion);
+        EXPECT_EQ(o.code, 1) << o.err;
+        EXPECT_TRUE(Has(o.err, "cannot write sticky/out.html: Operation not "
+                               "permitted: nothing written"))
+            << o.err;
+        EXPECT_EQ(Disk(dir), before);
+    }
+}
+
 TEST_F(Cli, KeepsTheModeAndLeavesIdenticalFilesAlone) {
     Put("in.txt", kText);
     for (auto mode : {fs::perms(0640), fs::perms(0444), fs::perms(0604)}) {
