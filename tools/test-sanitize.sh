@@ -4,7 +4,7 @@
 # suite under it: any report aborts the test that made it.
 #
 # Tests that drive the Windows program under Wine or a headless Chromium are
-# left out (label wine or browser, and web_browser by name): those processes
+# left out (labels wine and browser): those processes
 # carry no sanitizer, so a sanitized run of them checks nothing the native
 # run does not. The tests under Wine are not even configured here, as no
 # Windows build is named.
@@ -21,4 +21,4 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1:strict_strin
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=report_objects=1
 ctest --test-dir build/sanitize -j "$jobs" --output-on-failure \
-  --label-exclude '^(wine|browser)$' --exclude-regex '^web_browser$'
+  --label-exclude '^(wine|browser)$'

@@ -11,13 +11,6 @@ process.env.TOLVANE_PAGE = path.resolve(process.argv[2] || 'build/native/src/tol
 const H = require('./helpers.js');
 const { largestTable } = require('./seeded-poems.js');
 
-function plainLine(k) {
-  let text = `verso ${k}`;
-  while (text.length < 2047)
-    text += ' lejos';
-  return text.slice(0, 2047);
-}
-
 // The minimal redraw, in the same kind of script context as the page.
 function minimalRedraw(elements) {
   const body = { innerHTML: '' };
@@ -50,7 +43,7 @@ function time(fn, rounds) {
 const dir = H.tempDir('bench');
 try {
   const cases = [
-    ['plain verses', Array.from({ length: 255 }, (_, k) => plainLine(k + 1))],
+    ['plain verses', H.largestVerses()],
     ['Spanish verses with breaks', largestTable()],
   ];
   for (const [name, lines] of cases) {

@@ -39,12 +39,7 @@ const SPECIAL = [
   ['<b>negrita</b> y <i>cursiva</i>', '<b>negrita</b> y <i>cursiva</i>'],
 ];
 
-const LARGEST = Array.from({ length: 255 }, (_, k) => {
-  let line = `verso ${k + 1}`;
-  while (line.length < 2047)
-    line += ' lejos';
-  return line.slice(0, 2047);
-});
+const LARGEST = H.largestVerses();
 
 function rootAttributes(dom) {
   const tag = /<html([^>]*)>/.exec(dom)[1];

@@ -4,8 +4,8 @@
 'use strict';
 const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
+const { tempDir } = require('./helpers.js');
 
 const CHROMIUM = process.env.CHROMIUM || 'chromium';
 
@@ -19,7 +19,7 @@ function flags(userDataDir) {
 }
 
 function withProfile(fn) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-chromium-'));
+  const dir = tempDir('chromium');
   const done = () => fs.rmSync(dir, { recursive: true, force: true });
   let result;
   try {
@@ -51,7 +51,7 @@ function screenshot(url, file, { width = 1280, height = 800, virtualMs = 5000 } 
 
 // A browser driven over the DevTools protocol; every call has a deadline.
 async function openBrowser({ timeoutMs = 60000 } = {}) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-chromium-'));
+  const dir = tempDir('chromium');
   const child = spawn(CHROMIUM, [...flags(dir), '--remote-debugging-pipe', 'about:blank'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
   const toBrowser = child.stdio[3], fromBrowser = child.stdio[4];

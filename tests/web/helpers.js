@@ -146,8 +146,18 @@ function corpus(folder = CORPUS) {
   });
 }
 
+// The largest table the page holds: 255 verses of 2047 plain bytes.
+function largestVerses() {
+  return Array.from({ length: 255 }, (_, k) => {
+    let line = `verso ${k + 1}`;
+    while (line.length < 2047)
+      line += ' lejos';
+    return line.slice(0, 2047);
+  });
+}
+
 module.exports = {
-  corpus,
+  corpus, largestVerses,
   SCRIPTS, TOLVANE_PAGE, tempDir, makePage, decode1252, readPage, inlineScript, loadRuntime,
   runPage, pageElements, fakeCrypto, shownAs, LINKING_WORDS, SPANISH_LINKING_WORDS, ENGLISH_LINKING_WORDS,
 };

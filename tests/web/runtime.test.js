@@ -442,12 +442,7 @@ test('two poems in a row differ once there are three verses', () => {
 });
 
 test('one hazlo on the largest table shows all its verses', () => {
-  const verses = Array.from({ length: 255 }, (_, k) => {
-    let line = `verso ${k + 1}`;
-    while (line.length < 2047)
-      line += ' lejos';
-    return line.slice(0, 2047);
-  });
+  const verses = H.largestVerses();
   const text = page(verses);
   const elements = H.pageElements(text);
   assert.strictEqual(elements.length, 255);
