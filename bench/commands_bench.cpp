@@ -2,6 +2,7 @@
 // largest table and on blank-line texts of growing size, and a load and a
 // save of files of growing size. Bytes per second must stay flat as the
 // texts grow: every command is linear in its text.
+#include "temp_folder.h"
 #include "tolvane.h"
 #include "verse.h"
 
@@ -41,15 +42,16 @@ static void BM_PoemCommandBlankLines(benchmark::State &state) {
     text += "verse";
     RunPoemCommand(state, text);
 }
-BENCHMARK(BM_PoemCommandBlankLines)->RangeMultiplier(8)->Range(1 << 10, 64 << 20)
+BENCHMARK(BM_PoemCommandBlankLines)
+    ->RangeMultiplier(8)
+    ->Range(1 << 10, 64 << 20)
     ->Unit(benchmark::kMicrosecond);
 
 // One load of a file and one save of it under another name, in a folder of
 // the system's temporary directory.
 static void BM_LoadAndSave(benchmark::State &state) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tolvane-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
+    const std::string pattern = MakeTempFolder("bench");
+    if (pattern.empty()) {
         state.SkipWithError("cannot make a temporary folder");
         return;
     }
@@ -59,19 +61,25 @@ static void BM_LoadAndSave(benchmark::State &state) {
     std::string bytes(size_t(state.range(0)), 0);
     for (size_t i = 0; i < bytes.size(); i++)
         bytes[i] = char(1 + (i * 7919) % 255);
-    std::ofstream(source, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(source, std::ios::binary)
+        .write(bytes.data(), std::streamsize(bytes.size()));
     winstub::Reset();
     HWND main = winstub::MakeMainWindow(ID_EDITOR, "");
     HWND edit = GetDlgItem(main, ID_EDITOR);
     for (auto _ : state) {
-        if (!LoadFile(edit, source.c_str()) || !SaveFile(edit, target.c_str())) {
+        if (!LoadFile(edit, source.c_str()) ||
+            !SaveFile(edit, target.c_str())) {
             state.SkipWithError("load or save failed");
             break;
         }
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 2 * int64_t(bytes.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * 2 *
+                            int64_t(bytes.size()));
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 }
-BENCHMARK(BM_LoadAndSave)->RangeMultiplier(8)->Range(64 << 10, 64 << 20)->UseRealTime()
+BENCHMARK(BM_LoadAndSave)
+    ->RangeMultiplier(8)
+    ->Range(64 << 10, 64 << 20)
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 // libFuzzer is not built.
 #include "poem_oracle.h"
 #include "round_trip.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@ namespace {
 
 std::vector<std::filesystem::path> CorpusFiles(const char *name) {
     std::vector<std::filesystem::path> files;
-    for (const auto &entry :
-         std::filesystem::directory_iterator(std::filesystem::path(FUZZ_CORPUS) / name))
+    for (const auto &entry : std::filesystem::directory_iterator(
+             std::filesystem::path(FUZZ_CORPUS) / name))
         files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
@@ -41,10 +42,13 @@ TEST(PoemCorpus, EverySeedMakesThePageOrTheRefusal) {
 TEST(PoemCorpus, GeneratedTextsMakeThePageOrTheRefusal) {
     // Texts built from the pieces that matter to the escaping and cleaning.
     static const char *const kPieces[] = {
-        "\\", "\\\\", "\"", "'", "\\x", "\\x4", "\\x41", "\\u", "\\u00e9",
-        "\\u{", "\\u{10FFFF}", "\\u{110000}", "}", "\\0", "\\08", "\\377",
-        "\\8", "</script", "</ScRiPt>", "<\\/script", "\r", "\n", "\r\n",
-        "\n\n", "a", "Z", " ", "\xe1", "\xff", "\x80", "<", "&", "-->", "<!--"};
+        "\\",          "\\\\",        "\"",       "'",         "\\x",
+        "\\x4",        "\\x41",       "\\u",      "\\u00e9",   "\\u{",
+        "\\u{10FFFF}", "\\u{110000}", "}",        "\\0",       "\\08",
+        "\\377",       "\\8",         "</script", "</ScRiPt>", "<\\/script",
+        "\r",          "\n",          "\r\n",     "\n\n",      "a",
+        "Z",           " ",           "\xe1",     "\xff",      "\x80",
+        "<",           "&",           "-->",      "<!--"};
     std::mt19937 gen(20240611);
     for (int round = 0; round < 3000; round++) {
         std::string text;
@@ -59,9 +63,8 @@ TEST(PoemCorpus, GeneratedTextsMakeThePageOrTheRefusal) {
 TEST(DocFilesCorpus, EverySeedComesBackAfterASaveAndALoad) {
     auto files = CorpusFiles("docfiles");
     ASSERT_FALSE(files.empty());
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tolvane-corpus-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const std::string pattern = MakeTempFolder("corpus");
+    ASSERT_FALSE(pattern.empty());
     for (const auto &file : files)
         EXPECT_EQ(oracle::CheckLoadSaveLoad(ReadAll(file), pattern), "")
             << file.filename();
@@ -75,7 +78,8 @@ TEST(Oracle, ReadsLiteralsAsTheScriptEngineDoes) {
     } cases[] = {
         {"\"a\\nb\"", u"a\nb"},
         {"\"\\t\\r\\b\\f\\v\"", u"\t\r\b\f\v"},
-        {"\"\\0\\08\\101\\4\\47\\400\"", std::u16string{0, 0, u'8', u'A', 4, u'\'', u' ', u'0'}},
+        {"\"\\0\\08\\101\\4\\47\\400\"",
+         std::u16string{0, 0, u'8', u'A', 4, u'\'', u' ', u'0'}},
         {"\"\\8\\9\\q\\'\\\"\\\\\"", u"89q'\"\\"},
         {"\"\\x41\\u00e9\\u{1F600}\\u{000041}\"", u"A\u00e9\U0001F600A"},
     };
@@ -84,12 +88,13 @@ TEST(Oracle, ReadsLiteralsAsTheScriptEngineDoes) {
         std::string why;
         size_t i = 0;
         std::string literal = c.literal;
-        ASSERT_TRUE(oracle::ReadStringLiteral(literal, i, value, why)) << literal << why;
+        ASSERT_TRUE(oracle::ReadStringLiteral(literal, i, value, why))
+            << literal << why;
         EXPECT_EQ(i, literal.size()) << literal;
         EXPECT_EQ(oracle::Show(value), oracle::Show(c.value)) << literal;
     }
-    for (const char *bad : {"\"\\x4\"", "\"\\u12\"", "\"\\u{110000}\"", "\"\\u{}\"",
-                            "\"a", "\"a\nb\"", "\"\\\""}) {
+    for (const char *bad : {"\"\\x4\"", "\"\\u12\"", "\"\\u{110000}\"",
+                            "\"\\u{}\"", "\"a", "\"a\nb\"", "\"\\\""}) {
         std::u16string value;
         std::string why;
         size_t i = 0;

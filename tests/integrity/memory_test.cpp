@@ -1,5 +1,6 @@
 // The commands on the largest texts: each gives back every block and every
 // byte it took, whatever way it ends.
+#include "temp_folder.h"
 #include "tolvane.h"
 #include "verse.h"
 #include "verse_texts.h"
@@ -56,10 +57,8 @@ TEST(Memory, PoemCommandOnEveryPathLeavesTheHeapAsItWas) {
 }
 
 TEST(Memory, LoadsAndSavesOfALargeFileLeaveTheHeapAsItWas) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tolvane-memory-XXXXXX")
-            .string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const std::string pattern = MakeTempFolder("memory");
+    ASSERT_FALSE(pattern.empty());
     const std::filesystem::path dir = pattern;
     const std::string first = (dir / "large.txt").string();
     const std::string second = (dir / "copy.html").string();

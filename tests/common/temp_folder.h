@@ -1,5 +1,6 @@
-// A fresh folder per test, made at run time and removed afterwards, with
-// plain helpers to put and read files behind the program's back. The same
+// A fresh folder in the system's temporary directory, for every test, fuzz
+// target and benchmark that needs real files. TempFolder removes it again and
+// has plain helpers to put and read files behind the program's back. The same
 // on Linux and on Windows.
 #ifndef TOLVANE_TESTS_TEMP_FOLDER_H
 #define TOLVANE_TESTS_TEMP_FOLDER_H
@@ -14,21 +15,30 @@
 #include <optional>
 #include <string>
 
+// A new folder "tolvane-TAG-..." that no other run has; empty when none
+// can be made.
+inline std::string MakeTempFolder(const std::string &tag) {
+    namespace fs = std::filesystem;
+    static const auto start =
+        std::chrono::steady_clock::now().time_since_epoch().count();
+    std::error_code error;
+    fs::path base = fs::temp_directory_path(error);
+    // create_directory says false for a name another run has taken.
+    for (unsigned n = 0; !error && n < 1000000; n++) {
+        fs::path candidate =
+            base / ("tolvane-" + tag + "-" + std::to_string(start) + "-" +
+                    std::to_string(n));
+        if (fs::create_directory(candidate, error))
+            return candidate.string();
+    }
+    return std::string();
+}
+
 class TempFolder {
   public:
-    TempFolder() {
-        namespace fs = std::filesystem;
-        std::error_code error;
-        fs::path base = fs::temp_directory_path(error);
-        // create_directory says false for a name another run has taken.
-        for (unsigned n = 0; !error && dir_.empty(); n++) {
-            fs::path candidate = base / ("tolvane-files-" + Unique(n));
-            if (fs::create_directory(candidate, error))
-                dir_ = candidate.string();
-        }
+    TempFolder() : dir_(MakeTempFolder("files")) {
         if (dir_.empty())
-            ADD_FAILURE() << "cannot make a temporary folder: "
-                          << error.message();
+            ADD_FAILURE() << "cannot make a temporary folder";
     }
     ~TempFolder() {
         Clear();
@@ -80,12 +90,6 @@ class TempFolder {
     }
 
   private:
-    static std::string Unique(unsigned n) {
-        static const auto start =
-            std::chrono::steady_clock::now().time_since_epoch().count();
-        return std::to_string(start) + "-" + std::to_string(n);
-    }
-
     std::string dir_;
 };
 
