@@ -2,6 +2,7 @@
 // files, devices, FIFOs, links, a full disk and folders it may not write.
 // After every failure the folder must be as it was, to the byte, with no
 // temporary file left; memory must follow the text, not the input.
+#include "temp_folder.h"
 #include "verse.h"
 
 #include <gtest/gtest.h>
@@ -237,11 +238,8 @@ bool Has(const std::string &said, const std::string &part) {
 class Cli : public testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tolvane-cli-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = MakeTempFolder("cli");
+        ASSERT_FALSE(dir.empty());
         // Open to the user that the unprivileged runs take.
         fs::permissions(dir, fs::perms(0755));
         umask(022);
