@@ -22,22 +22,7 @@ cmake --build "$win_dir" -j "$jobs" --target tolvane driver
 cmake --build "$native_dir" -j "$jobs" --target tolvane-page
 
 source tests/wine/wine-session.sh
-work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-screenshots.XXXXXX")
-program_pid=""
-cleanup() {
-  local status=$?
-  wine_session_end
-  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  if [ "$status" -ne 0 ]; then
-    for log in "$work"/*.log; do
-      [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; }
-    done
-  fi
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
+wine_session_folder screenshots
 mkdir -p docs
 
 # The window: on a display of our own, so that nothing else is in the

@@ -23,22 +23,7 @@ for f in "$exe" "$page_exe" "$driver" "$verses"; do
 done
 
 source "$(dirname "$0")/wine-session.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-wine.XXXXXX")
-program_pid=""
-cleanup() {
-  local status=$?
-  wine_session_end
-  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  if [ "$status" -ne 0 ] && [ -d "$work" ]; then
-    for log in "$work"/*.log; do
-      [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 40 "$log"; }
-    done
-  fi
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
+wine_session_folder wine
 
 wine_session_start "$work"
 echo "display $DISPLAY, prefix $WINEPREFIX"

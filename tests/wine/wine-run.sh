@@ -10,19 +10,7 @@
 set -euo pipefail
 source "$(dirname "$0")/wine-session.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-wine-run.XXXXXX")
-cleanup() {
-  local status=$?
-  wine_session_end
-  if [ "$status" -ne 0 ]; then
-    for log in "$work"/*.log; do
-      [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; }
-    done
-  fi
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
+wine_session_folder wine-run
 
 wine_session_start "$work"
 status=0

@@ -1,10 +1,10 @@
 # shellcheck shell=bash
-# A Wine session for the scripts that drive Tolvane's window (the end-to-end
-# test, tools/screenshots.sh); sourced, not run. wine_session_start WORK
-# makes a throw-away prefix in the empty folder WORK, on a private Xvfb
-# display when there is no display, and starts the one server that every
-# Wine process of the session shares; wine_session_end ends all of it. The
-# caller removes WORK.
+# A Wine session for the scripts that run Tolvane's Windows programs (the
+# end-to-end test, wine-run.sh, tools/screenshots.sh); sourced, not run.
+# wine_session_start WORK makes a throw-away prefix in the empty folder WORK,
+# on a private Xvfb display when there is no display, and starts the one
+# server that every Wine process of the session shares; wine_session_end ends
+# all of it.
 
 # Polls a condition; the deadline keeps a stuck Wine from hanging the run.
 wait_until() {
@@ -27,6 +27,29 @@ wine_run() {
   local log=$1
   shift
   timeout 300 wine "$@" >"$log" 2>&1
+}
+
+# wine_session_folder TAG: a new folder for the session in $work, removed
+# with the session (and the program started as $program_pid) when the script
+# exits; a failing script shows the session's logs first.
+wine_session_folder() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-$1.XXXXXX")
+  program_pid=""
+  trap wine_session_close EXIT
+}
+
+wine_session_close() {
+  local status=$?
+  wine_session_end
+  if [ -n "${program_pid:-}" ]; then kill "$program_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  if [ "$status" -ne 0 ] && [ -d "$work" ]; then
+    for log in "$work"/*.log; do
+      [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 40 "$log"; }
+    done
+  fi
+  rm -rf "$work"
+  exit "$status"
 }
 
 session_xvfb_pid=""
