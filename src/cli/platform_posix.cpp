@@ -112,21 +112,20 @@ char *WriteFileBeside(const char *pszTarget, const void *pb, size_t cb,
         ok = 0;
         err = errno;
     }
-    if (!ok) {
-        SayWhy(pszWhy, cbWhy, err);
-        unlink(pszTemp);
-        free(pszTemp);
-        return NULL;
-    }
-    return pszTemp;
+    if (ok)
+        return pszTemp;
+    SayWhy(pszWhy, cbWhy, err);
+    unlink(pszTemp);
+    free(pszTemp);
+    return NULL;
 }
 
 int ReplaceFileWith(const char *pszTarget, const char *pszFrom, char *pszWhy,
                     size_t cbWhy) {
-    if (rename(pszFrom, pszTarget) == 0)
-        return 1;
-    SayWhy(pszWhy, cbWhy, errno);
-    return 0;
+    int ok = rename(pszFrom, pszTarget) == 0;
+    if (!ok)
+        SayWhy(pszWhy, cbWhy, errno);
+    return ok;
 }
 
 void RemoveFile(const char *pszPath) { unlink(pszPath); }

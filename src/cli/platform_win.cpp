@@ -5,15 +5,11 @@
 
 #include <windows.h>
 
+#include "../docfiles/kept_attributes.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-// Attributes that a written file takes over from the file it replaces, as
-// the program's save does.
-#define KEPT_ATTRIBUTES                                                        \
-    (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |                           \
-     FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
 
 // Bytes that Windows maps to the C1 controls of the same number although
 // Windows-1252 assigns them no character; the C library's iconv refuses them,

@@ -1,6 +1,7 @@
 // The file commands: the system's open and save dialogs, and the editor text
 // moved whole, as raw bytes, between a file and the editor.
 #include "../tolvane.h"
+#include "kept_attributes.h"
 
 #include <commdlg.h>
 #include <stddef.h>
@@ -17,12 +18,6 @@ static_assert(offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == 76,
 // Two entries of label and pattern; the literal's own zero ends the list.
 static const char g_szFilter[] =
     "Web Pages (*.html)\0*.html\0All Files (*.*)\0*.*\0";
-
-// Attributes that a saved file takes over from the file it replaces. The
-// archive bit is set anyway: the content is new.
-#define KEPT_ATTRIBUTES                                                        \
-    (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |                           \
-     FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
 
 void DoFileOpenSave(HWND hwnd, BOOL bSave) {
     OPENFILENAMEA ofn;
