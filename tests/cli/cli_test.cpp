@@ -113,6 +113,27 @@ std::map<std::string, std::string> Disk(const fs::path &dir) {
     return all;
 }
 
+// Removes all but the input and the companion's copy, so that each case
+// starts from its own setup.
+void KeepOnlyInput(const fs::path &dir) {
+    for (auto &entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (name == "in.txt" || name == "bin")
+            continue;
+        if (!entry.is_symlink()) {
+            fs::permissions(entry.path(), fs::perms::owner_all,
+                            fs::perm_options::add);
+            if (entry.is_directory())
+                for (auto &inner :
+                     fs::recursive_directory_iterator(entry.path()))
+                    if (!inner.is_symlink())
+                        fs::permissions(inner.path(), fs::perms::owner_all,
+                                        fs::perm_options::add);
+        }
+        fs::remove_all(entry.path());
+    }
+}
+
 struct Invocation {
     Invocation(std::vector<std::string> list, std::string folder = "")
         : args(std::move(list)), cwd(std::move(folder)) {}
@@ -277,6 +298,32 @@ class Cli : public testing::Test {
         said = Get("stderr");
         fs::remove(Path("stderr"));
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Cases that the companion must refuse with their message, each
+    // leaving every file as its setup made it.
+    struct Refusal {
+        std::string what;
+        std::function<void()> setup;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    void ExpectRefusals(const std::vector<Refusal> &cases,
+                        const std::string &companion = TOLVANE_PAGE,
+                        bool unprivileged = false) {
+        for (const Refusal &c : cases) {
+            SCOPED_TRACE(c.what);
+            KeepOnlyInput(dir);
+            c.setup();
+            auto before = Disk(dir);
+            Invocation run{c.args};
+            run.cwd = dir.string();
+            run.unprivileged = unprivileged;
+            Outcome o = Start(run, companion);
+            EXPECT_EQ(o.code, 1) << o.err;
+            EXPECT_TRUE(Has(o.err, "tolvane-page: " + c.message)) << o.err;
+            EXPECT_EQ(Disk(dir), before);
+        }
     }
 
     fs::path dir;
@@ -586,27 +633,6 @@ TEST_F(Cli, RefusesWhatUtf8CannotGiveWithItsPlace) {
     }
 }
 
-// Removes all but the input and the companion's copy, so that each case
-// starts from its own setup.
-void KeepOnlyInput(const fs::path &dir) {
-    for (auto &entry : fs::directory_iterator(dir)) {
-        std::string name = entry.path().filename().string();
-        if (name == "in.txt" || name == "bin")
-            continue;
-        if (!entry.is_symlink()) {
-            fs::permissions(entry.path(), fs::perms::owner_all,
-                            fs::perm_options::add);
-            if (entry.is_directory())
-                for (auto &inner :
-                     fs::recursive_directory_iterator(entry.path()))
-                    if (!inner.is_symlink())
-                        fs::permissions(inner.path(), fs::perms::owner_all,
-                                        fs::perm_options::add);
-        }
-        fs::remove_all(entry.path());
-    }
-}
-
 // A full disk at every point of the write: the file size limit makes each
 // write fail once a file would pass it, at many limits through each file.
 TEST_F(Cli, AFullDiskAtAnyPointLeavesTheFolderAsItWas) {
@@ -717,12 +743,7 @@ TEST_F(Cli, RefusesBeforeWritingAnything) {
     auto folder = [&](const std::string &name) {
         fs::create_directories(Path(name));
     };
-    struct {
-        std::string what;
-        std::function<void()> setup;
-        std::vector<std::string> args;
-        std::string message;
-    } cases[] = {
+    ExpectRefusals({
         {"OUTPUT is the scripts folder to be",
          [] {},
          {"--with-scripts", "in.txt", "scripts"},
@@ -788,19 +809,7 @@ TEST_F(Cli, RefusesBeforeWritingAnything) {
          [&] { folder("out.html/inner"); },
          {"in.txt", "out.html"},
          "out.html is a folder: nothing written"},
-    };
-    for (auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        KeepOnlyInput(dir);
-        c.setup();
-        auto before = Disk(dir);
-        Invocation run{c.args};
-        run.cwd = dir.string();
-        Outcome o = Start(run);
-        EXPECT_EQ(o.code, 1);
-        EXPECT_TRUE(Has(o.err, "tolvane-page: " + c.message)) << o.err;
-        EXPECT_EQ(Disk(dir), before);
-    }
+    });
 }
 
 // Root may write anywhere, so these cases run as a user who owns nothing
@@ -812,51 +821,35 @@ TEST_F(Cli, AFolderItMayNotWriteLeavesTheOldPage) {
         Put(name, "old page\n");
         fs::permissions(Path(name), fs::perms(0666)); // anyone may write it
     };
-    struct {
-        std::string what;
-        std::function<void()> setup;
-        std::vector<std::string> args;
-        std::string message;
-    } cases[] = {
-        {"a read-only folder",
-         [&] {
-             fs::create_directory(Path("ro"));
-             oldPage("ro/out.html");
-             fs::permissions(Path("ro"), fs::perms(0555));
-         },
-         {"in.txt", "ro/out.html"},
-         "cannot write ro/out.html: Permission denied: nothing written"},
-        {"a read-only folder, with the runtime",
-         [&] {
-             fs::create_directory(Path("ro"));
-             oldPage("ro/out.html");
-             fs::permissions(Path("ro"), fs::perms(0555));
-         },
-         {"--with-scripts", "in.txt", "ro/out.html"},
-         "cannot write ro/out.html: Permission denied"},
-        {"a scripts folder it may not write",
-         [&] {
-             fs::create_directories(Path("w/scripts"));
-             fs::permissions(Path("w"), fs::perms(0777));
-             oldPage("w/out.html");
-             fs::permissions(Path("w/scripts"), fs::perms(0555));
-         },
-         {"--with-scripts", "in.txt", "w/out.html"},
-         "cannot write w/scripts/aleatorio.js: Permission denied"},
-    };
-    for (auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        KeepOnlyInput(dir);
-        c.setup();
-        auto before = Disk(dir);
-        Invocation run{c.args};
-        run.cwd = dir.string();
-        run.unprivileged = true;
-        Outcome o = Start(run, companion);
-        EXPECT_EQ(o.code, 1) << o.err;
-        EXPECT_TRUE(Has(o.err, c.message)) << o.err;
-        EXPECT_EQ(Disk(dir), before);
-    }
+    ExpectRefusals(
+        {
+            {"a read-only folder",
+             [&] {
+                 fs::create_directory(Path("ro"));
+                 oldPage("ro/out.html");
+                 fs::permissions(Path("ro"), fs::perms(0555));
+             },
+             {"in.txt", "ro/out.html"},
+             "cannot write ro/out.html: Permission denied: nothing written"},
+            {"a read-only folder, with the runtime",
+             [&] {
+                 fs::create_directory(Path("ro"));
+                 oldPage("ro/out.html");
+                 fs::permissions(Path("ro"), fs::perms(0555));
+             },
+             {"--with-scripts", "in.txt", "ro/out.html"},
+             "cannot write ro/out.html: Permission denied"},
+            {"a scripts folder it may not write",
+             [&] {
+                 fs::create_directories(Path("w/scripts"));
+                 fs::permissions(Path("w"), fs::perms(0777));
+                 oldPage("w/out.html");
+                 fs::permissions(Path("w/scripts"), fs::perms(0555));
+             },
+             {"--with-scripts", "in.txt", "w/out.html"},
+             "cannot write w/scripts/aleatorio.js: Permission denied"},
+        },
+        companion, true);
 }
 
 // The last step, the page's rename, refused: in a sticky folder a user may
