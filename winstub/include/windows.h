@@ -42,7 +42,6 @@ typedef HANDLE HGLOBAL;
 
 #define LOWORD(l) ((WORD)(((uintptr_t)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((uintptr_t)(l)) >> 16) & 0xffff))
-#define MAKEWPARAM(l, h) ((WPARAM)(((WORD)(l)) | ((DWORD)((WORD)(h))) << 16))
 #define MAKELPARAM(l, h) ((LPARAM)(((WORD)(l)) | ((DWORD)((WORD)(h))) << 16))
 #define MAKEINTRESOURCEA(i) ((LPSTR)((uintptr_t)((WORD)(i))))
 
@@ -87,7 +86,6 @@ typedef struct tagWNDCLASSEXA {
 
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
-#define SIZE_MAXIMIZED 2
 
 #define WS_CHILD 0x40000000L
 #define WS_VISIBLE 0x10000000L
@@ -100,16 +98,12 @@ typedef struct tagWNDCLASSEXA {
 #define ES_MULTILINE 0x0004L
 #define ES_WANTRETURN 0x1000L
 
-#define EM_SETSEL 0x00B1
 #define EM_REPLACESEL 0x00C2
 #define EM_SETLIMITTEXT 0x00C5
 
 #define CW_USEDEFAULT ((int)0x80000000)
 
 #define SW_SHOWNORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_SHOWDEFAULT 10
 
 #define MB_OK 0x00000000L
 #define MB_ICONEXCLAMATION 0x00000030L

@@ -33,40 +33,16 @@ struct MessageBoxRecord {
     std::string caption;
     UINT type;
 };
+// Every box answers IDOK at once.
 const std::vector<MessageBoxRecord> &MessageBoxes();
-// Called while a box is "open" (it may run commands, as a user could while
-// a box without owner is up); its answer is MessageBoxA's result. Without a
-// hook every box answers IDOK.
-void OnMessageBox(std::function<int(const MessageBoxRecord &)> hook);
 
-struct WindowInfo {
-    std::string className;
-    std::string text;
-    DWORD style = 0;
-    DWORD exStyle = 0;
-    int x = 0, y = 0, width = 0, height = 0; // outer rectangle
-    int clientWidth = 0, clientHeight = 0;
-    HWND parent = nullptr;
-    int id = 0;           // child id (the hMenu argument of a child window)
-    std::string menuName; // from the class record of a top-level window
-    bool visible = false;
-    int lastShowCommand = -1;
-    HGDIOBJ font = nullptr;
-};
-// Null for a handle that names no live window.
-const WindowInfo *Info(HWND hwnd);
-// The class record of the last successful RegisterClassExA for that name.
-const WNDCLASSEXA *RegisteredClass(const std::string &className);
-std::vector<HWND> LiveWindows();
-HWND Focus();
-// Frame sizes the stand-in uses to turn a top-level window's outer size into
-// its client size: two side borders, and caption plus menu plus borders.
-constexpr int kFrameWidth = 16;
-constexpr int kFrameHeight = 58;
+// The top-level window made last, while it lives: the program's main window
+// once WinMain has made it.
+HWND LastTopLevelWindow();
 
-// A top-level window of a plain class (handled by DefWindowProcA) with an
-// "EDIT" child of the given id holding the given text; for commands that only
-// need a main window and its editor.
+// A top-level window handled by DefWindowProcA, with an "EDIT" child of the
+// given id holding the given text, made without the counted calls; for
+// commands that only need a main window and its editor.
 HWND MakeMainWindow(int editorId, const std::string &editorText);
 // Reads or replaces a window's text without going through the counted calls.
 std::string Text(HWND hwnd);
@@ -76,8 +52,6 @@ void SetText(HWND hwnd, const std::string &text);
 // there is no hook, or it returns false, or the queue is still empty, the
 // stand-in aborts: a real message loop would wait forever there.
 void OnIdle(std::function<bool()> hook);
-// Messages still queued.
-size_t QueuedMessages();
 
 struct FileDialogRecord {
     bool save = false;
