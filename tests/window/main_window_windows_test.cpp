@@ -140,7 +140,10 @@ class Program : public testing::Test {
             // A test that failed half-way: the user closes what is open.
             for (HWND box : Boxes())
                 Click(box, IDOK);
-            PostMessageA(main, WM_CLOSE, 0, 0);
+            if (main)
+                PostMessageA(main, WM_CLOSE, 0, 0);
+            else
+                PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
             if (Finish() == kStillRunning) {
                 // Every later test would find its window.
                 std::fprintf(stderr, "the program did not end\n");
