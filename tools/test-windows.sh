@@ -2,7 +2,8 @@
 # The Windows program, cross-built with mingw-w64 into build/windows:
 # tolvane.exe, the companion tolvane-page.exe, the driver of the tests under
 # Wine, and the release folder; then the Windows build's own tests, which
-# CTest runs under Wine against the system's libraries (the document files).
+# CTest runs under Wine against the system's libraries (the document files
+# and the main window).
 # The native stage checks and runs the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
