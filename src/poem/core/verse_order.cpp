@@ -5,7 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-// Tests build this file once more with their own generator in place of rand.
+// Tests, and the native companion (which draws as the Windows C library
+// does), build this file once more with their own generator in place of rand.
 #ifndef VERSE_RAND
 #define VERSE_RAND rand
 #else
