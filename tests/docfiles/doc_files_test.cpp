@@ -298,21 +298,4 @@ TEST_F(DocFiles, EmptyEditorSavesNothing) {
     }
 }
 
-TEST_F(DocFiles, TemporaryFileTakesNoNameAUserFileHas) {
-    // The stand-in numbers its temporary names from 1: these are the first
-    // sixteen it would try.
-    const char *hex = "123456789ABCDEF";
-    for (int i = 0; hex[i]; i++)
-        folder.Put(std::string("tlv") + hex[i] + ".TMP", "user file");
-    folder.Put("tlv10.TMP", "user file");
-    auto before = folder.Disk();
-    Main("new");
-    Run(kSave, "doc.html");
-    EXPECT_TRUE(winstub::MessageBoxes().empty());
-    auto after = folder.Disk();
-    EXPECT_EQ(after["doc.html"], "new");
-    after.erase("doc.html");
-    EXPECT_EQ(after, before);
-}
-
 } // namespace

@@ -79,8 +79,6 @@ void FakeNextFileSize(unsigned long long size);
 // The next call of ReadFile or WriteFile (name) moves at most bytes bytes and
 // still reports success, as a pipe or a network file may.
 void ShortenNextTransfer(const std::string &name, DWORD bytes);
-// GetTempFileNameA numbers the files it makes from 1 after Reset(), so a
-// test can put files of those names in its way.
 
 } // namespace winstub
 

@@ -21,7 +21,6 @@ namespace {
 std::set<int> g_open; // a handle is its descriptor
 long long g_fakeSize = -1;
 std::map<std::string, DWORD> g_shortTransfers;
-unsigned g_nextTemp = 1;
 
 BOOL Fail(DWORD error) {
     SetLastError(error);
@@ -52,7 +51,6 @@ void ResetFiles() {
     g_open.clear();
     g_fakeSize = -1;
     g_shortTransfers.clear();
-    g_nextTemp = 1;
 }
 
 int OpenFiles() { return int(g_open.size()); }
@@ -181,25 +179,17 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
     return TRUE;
 }
 
-// The file is made, as the system makes it.
+// The file is made, as the system makes it, under a name no file has.
 UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT,
                              LPSTR lpTempFileName) {
-    if (winstub::ShouldFail("GetTempFileNameA"))
-        return Fail(ERROR_ACCESS_DENIED);
     size_t cch = std::strlen(lpPathName);
     const char *separator = cch && lpPathName[cch - 1] == '/' ? "" : "/";
-    for (unsigned n = g_nextTemp; n < g_nextTemp + 0xFFFF; n++) {
-        std::snprintf(lpTempFileName, MAX_PATH, "%s%s%.3s%X.TMP", lpPathName,
-                      separator, lpPrefixString, n);
-        int fd =
-            open(lpTempFileName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            close(fd);
-            g_nextTemp = n + 1;
-            return n;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return Fail(ERROR_ACCESS_DENIED);
+    std::snprintf(lpTempFileName, MAX_PATH, "%s%s%.3sXXXXXX", lpPathName,
+                  separator, lpPrefixString);
+    int fd =
+        winstub::ShouldFail("GetTempFileNameA") ? -1 : mkstemp(lpTempFileName);
+    if (fd < 0)
+        return Fail(ERROR_ACCESS_DENIED);
+    close(fd);
+    return 1;
 }
