@@ -9,6 +9,13 @@ const { tempDir } = require('./helpers.js');
 
 const CHROMIUM = process.env.CHROMIUM || 'chromium';
 
+// Browsers still running when the test process leaves are stopped with it.
+const running = new Set();
+process.on('exit', () => {
+  for (const child of running)
+    child.kill('SIGKILL');
+});
+
 function flags(userDataDir) {
   const list = ['--headless', '--disable-gpu', '--no-first-run',
     '--disable-background-networking', '--disable-component-update',
@@ -54,6 +61,7 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
   const dir = tempDir('chromium');
   const child = spawn(CHROMIUM, [...flags(dir), '--remote-debugging-pipe', 'about:blank'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
+  running.add(child);
   const toBrowser = child.stdio[3], fromBrowser = child.stdio[4];
   let nextId = 1, pending = new Map(), listeners = [], buffered = '', exited = false;
 
@@ -63,6 +71,7 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
     pending.clear();
   }
   child.on('exit', () => {
+    running.delete(child);
     exited = true;
     failAll(new Error('chromium exited'));
   });
