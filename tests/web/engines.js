@@ -5,6 +5,7 @@
 //
 //   engine.url(file)           the address to open a page file at
 //   engine.openBrowser()       { newPage(options), close() }
+//   engine.browserForFile()    { newPage(options) }, open for the file's tests
 //     newPage({ width, height, mobile, touch, scripts, media, reducedMotion })
 //       open(url), evaluate(expression), key(key, code, keyCode),
 //       click(x, y), passTime(ms)
@@ -14,6 +15,7 @@
 'use strict';
 const fs = require('node:fs');
 const { pathToFileURL } = require('node:url');
+const inPage = require('./in-page.js');
 
 const NAMES = ['chromium', 'firefox', 'webkit'];
 const name = process.env.TOLVANE_ENGINE || 'chromium';
@@ -103,18 +105,26 @@ async function chromiumBrowser(options) {
   };
 }
 
+// Firefox and WebKit pages: media and a coarse pointer put in force in the
+// page's style sheets once it has loaded, the page's time moved on by the
+// test's clock (in-page.js).
 async function driverBrowser(options) {
   const browser = await driver().openBrowser(options);
   return {
-    newPage({ touch = false, media = '', reducedMotion = false, mobile, ...rest } = {}) {
-      const emulate = {};
-      if (touch)
-        emulate.coarse = true;
-      if (media)
-        emulate.media = media;
-      if (reducedMotion)
-        emulate.reducedMotion = true;
-      return browser.newPage({ ...rest, emulate });
+    async newPage({ scripts = true, width, height, touch = false, media = '', reducedMotion = false } = {}) {
+      const page = await browser.newPage({ scripts, width, height });
+      const emulate = { coarse: touch, media, reducedMotion };
+      return {
+        ...page,
+        async open(url) {
+          await page.open(url);
+          if (scripts && (touch || media || reducedMotion))
+            await page.evaluate(`${inPage.emulateMedia}(${JSON.stringify(emulate)})`);
+        },
+        async passTime(ms) {
+          await page.evaluate(`__tolvaneClock.pass(${Number(ms)}), true`);
+        },
+      };
     },
     close: browser.close,
   };
@@ -123,6 +133,21 @@ async function driverBrowser(options) {
 function openBrowser(options) {
   checkProgram();
   return name === 'chromium' ? chromiumBrowser(options) : driverBrowser(options);
+}
+
+// One browser for a test file: opened before its first test, closed after
+// its last.
+function browserForFile(options) {
+  const { before, after } = require('node:test');
+  let browser = null;
+  before(async () => {
+    browser = await openBrowser(options);
+  });
+  after(async () => {
+    if (browser)
+      await browser.close();
+  });
+  return { newPage: (pageOptions) => browser.newPage(pageOptions) };
 }
 
 async function dumpDom(address, virtualMs) {
@@ -140,4 +165,4 @@ async function dumpDom(address, virtualMs) {
   }
 }
 
-module.exports = { name, NAMES, url, openBrowser, dumpDom, differences: DIFFERENCES };
+module.exports = { name, NAMES, url, openBrowser, browserForFile, dumpDom, differences: DIFFERENCES };

@@ -3,7 +3,7 @@
 // the keyboard, and through axe-core, the accessibility checker (installed
 // by tools/setup-web.sh).
 'use strict';
-const { test, before, after } = require('node:test');
+const { test, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -11,14 +11,8 @@ const H = require('./helpers.js');
 const engine = require('./engines.js');
 
 const dir = H.tempDir('reading');
-let browser;
-before(async () => {
-  browser = await engine.openBrowser();
-});
-after(async () => {
-  await browser.close();
-  fs.rmSync(dir, { recursive: true, force: true });
-});
+const browser = engine.browserForFile();
+after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
 const AXE = process.env.AXE_CORE ||
   path.join(__dirname, '..', '..', 'build', 'web-tools', 'node_modules', 'axe-core', 'axe.min.js');

@@ -4,7 +4,7 @@
 // byte for byte with the one the runtime draws for that seed in node. Each
 // engine's run of this test holds its engine to the same poems.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -16,14 +16,8 @@ const TEXTS = ['becquer-rima-liii', 'carroll-walrus-carpenter', 'hugo-demain-des
   'gongora-sonetos'];
 
 const dir = H.tempDir('seeds');
-let browser;
-before(async () => {
-  browser = await engine.openBrowser();
-});
-after(async () => {
-  await browser.close();
-  fs.rmSync(dir, { recursive: true, force: true });
-});
+const browser = engine.browserForFile();
+after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
 // The poem's verses as the page shows them, for each seed in turn: the page's
 // own answer to a change of its address.

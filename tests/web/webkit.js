@@ -10,6 +10,7 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { tempDir } = require('./helpers.js');
+const { deadline, track, stop, lazily } = require('./processes.js');
 const inPage = require('./in-page.js');
 
 const DRIVER = process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver';
@@ -17,38 +18,6 @@ const MINIBROWSER = process.env.WEBKIT_MINIBROWSER || '/usr/lib/x86_64-linux-gnu
 // The window's toolbar keeps it this wide at least: narrower screens are a
 // frame of that size in a page of the server's own.
 const NARROWEST_WINDOW = 480;
-
-// Everything started here, stopped even when a test fails or the process
-// leaves early.
-const running = new Set();
-process.on('exit', () => {
-  for (const child of running)
-    child.kill('SIGKILL');
-});
-function track(child) {
-  running.add(child);
-  child.on('exit', () => running.delete(child));
-  return child;
-}
-function stop(child, timeoutMs = 10000) {
-  if (child.exitCode !== null || child.signalCode !== null)
-    return Promise.resolve();
-  return new Promise((resolve) => {
-    const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
-    child.once('exit', () => {
-      clearTimeout(timer);
-      resolve();
-    });
-    child.kill('SIGTERM');
-  });
-}
-
-function deadline(promise, what, ms) {
-  let timer;
-  return Promise.race([promise, new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`timed out: ${what}`)), ms);
-  })]).finally(() => clearTimeout(timer));
-}
 
 // An X display of our own: Xvfb picks a free number and writes it on fd 3.
 async function startXvfb() {
@@ -214,26 +183,22 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
     throw new Error(`WebKit's MiniBrowser is missing at ${MINIBROWSER}: install Debian's webkit2gtk-driver`);
   const profile = tempDir('webkit');
   const xvfb = await startXvfb();
-  const sessions = new Map();
-  let closed = false;
+  // One driver holds one session: scripts off need a browser of their own.
+  const sessions = lazily(async (scripts) => {
+    const folder = path.join(profile, scripts ? 'scripts' : 'no-scripts');
+    fs.mkdirSync(folder);
+    const s = await startSession(xvfb.display, folder, scripts ? [] : ['--enable-javascript=false'], timeoutMs);
+    s.current = await s.request('GET', `${s.session}/window`);
+    s.fresh = true;
+    await s.request('POST', `${s.session}/timeouts`, { script: timeoutMs, pageLoad: timeoutMs });
+    return s;
+  }, async (s) => {
+    await s.request('DELETE', s.session).catch(() => {});
+    await stop(s.child);
+  });
 
-  async function sessionFor(scripts) {
-    const key = scripts ? 'scripts' : 'no scripts';
-    if (!sessions.has(key)) {
-      const folder = path.join(profile, key.replace(/ /g, '-'));
-      fs.mkdirSync(folder);
-      const started = startSession(xvfb.display, folder, scripts ? [] : ['--enable-javascript=false'], timeoutMs);
-      sessions.set(key, started);
-      const s = await started;
-      s.current = (await s.request('GET', `${s.session}/window`));
-      s.fresh = true;
-      await s.request('POST', `${s.session}/timeouts`, { script: timeoutMs, pageLoad: timeoutMs });
-    }
-    return sessions.get(key);
-  }
-
-  async function newPage({ scripts = true, width = 1280, height = 800, emulate = {} } = {}) {
-    const s = await sessionFor(scripts);
+  async function newPage({ scripts = true, width = 1280, height = 800 } = {}) {
+    const s = await sessions.get(scripts);
     const call = (method, route, body) => s.request(method, `${s.session}${route}`, body);
     let handle;
     if (s.fresh) {
@@ -257,15 +222,18 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
       }
     };
     await use();
-    const size = framed ? [1280, 800] : [width, height];
-    let rect = await call('POST', '/window/rect', { width: size[0], height: size[1] });
-    // The window's own bars take part of its height: grow it by as much.
-    const inner = await call('POST', '/execute/sync', { script: 'return [innerWidth, innerHeight]', args: [] });
-    if (!framed && (inner[0] !== width || inner[1] !== height)) {
-      rect = await call('POST', '/window/rect', { width: rect.width + width - inner[0], height: rect.height + height - inner[1] });
-      const again = await call('POST', '/execute/sync', { script: 'return [innerWidth, innerHeight]', args: [] });
-      if (again[0] !== width || again[1] !== height)
-        throw new Error(`WebKit's viewport is ${again} for ${width}x${height}`);
+    // The window's own bars take part of its size, and it takes its new size
+    // in its own time: asked again until the page has the size wanted.
+    const [fitWidth, fitHeight] = framed ? [1280, Math.max(900, height)] : [width, height];
+    for (const start = Date.now(); ;) {
+      const [iw, ih, ow, oh] = await call('POST', '/execute/sync',
+        { script: 'return [innerWidth, innerHeight, outerWidth, outerHeight]', args: [] });
+      if (iw === fitWidth && ih === fitHeight)
+        break;
+      if (Date.now() - start > timeoutMs)
+        throw new Error(`WebKit's viewport stays ${iw}x${ih}, not ${fitWidth}x${fitHeight}`);
+      await call('POST', '/window/rect', { width: fitWidth + ow - iw, height: fitHeight + oh - ih });
+      await new Promise((resolve) => setTimeout(resolve, 20));
     }
 
     // A script run asynchronously is given up by a timer of the page's
@@ -312,8 +280,6 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
         } else {
           await call('POST', '/url', { url: address });
         }
-        if (scripts && Object.keys(emulate).length)
-          await evaluate(`${inPage.emulateMedia}(${JSON.stringify(emulate)})`);
       },
       evaluate,
       async key(key) {
@@ -328,23 +294,11 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
           actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport', duration: 0 },
             { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
       },
-      async passTime(ms) {
-        await evaluate(`__tolvaneClock.pass(${Number(ms)}), true`);
-      },
     };
   }
 
   async function close() {
-    if (closed)
-      return;
-    closed = true;
-    for (const started of sessions.values()) {
-      const s = await started.catch(() => null);
-      if (!s)
-        continue;
-      await s.request('DELETE', s.session).catch(() => {});
-      await stop(s.child);
-    }
+    await sessions.endAll();
     await stop(xvfb.child);
     // The browser's helper processes may still be leaving.
     fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
