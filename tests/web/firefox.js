@@ -4,8 +4,7 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { tempDir } = require('./helpers.js');
-const { deadline, track, lazily } = require('./processes.js');
+const { deadline, track, lazily, profileDir, removeProfile } = require('./processes.js');
 const inPage = require('./in-page.js');
 
 const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
@@ -16,7 +15,7 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
   if (!fs.existsSync(PUPPETEER))
     throw new Error(`puppeteer-core is missing at ${PUPPETEER}: run tools/setup-web.sh`);
   const puppeteer = require(PUPPETEER);
-  const profile = tempDir('firefox');
+  const profile = profileDir('firefox');
   // Over WebDriver BiDi this Firefox cannot switch a page's scripts off: a
   // page without them is in a browser of its own, started with them off.
   const browsers = lazily(async (scripts) => {
@@ -57,7 +56,7 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
 
   async function close() {
     await browsers.endAll();
-    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    removeProfile(profile);
   }
 
   return { newPage, close };

@@ -1,6 +1,9 @@
-// What the browser drivers share: deadlines, and the processes they start,
-// stopped with the test even when it fails or leaves early.
+// What the browser drivers share: deadlines, and the processes and profile
+// folders they start, stopped and removed with the test even when it fails
+// or leaves early.
 'use strict';
+const fs = require('node:fs');
+const { tempDir } = require('./helpers.js');
 
 function deadline(promise, what, ms) {
   let timer;
@@ -9,11 +12,27 @@ function deadline(promise, what, ms) {
   })]).finally(() => clearTimeout(timer));
 }
 
-const running = new Set();
+const running = new Set(), profiles = new Set();
 process.on('exit', () => {
   for (const child of running)
     child.kill('SIGKILL');
+  for (const dir of profiles)
+    fs.rmSync(dir, { recursive: true, force: true });
 });
+
+// A fresh folder for a browser's profile.
+function profileDir(tag) {
+  const dir = tempDir(tag);
+  profiles.add(dir);
+  return dir;
+}
+
+// A profile folder once its browser has gone (its helper processes may
+// still be leaving).
+function removeProfile(dir) {
+  fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  profiles.delete(dir);
+}
 
 function track(child) {
   running.add(child);
@@ -54,4 +73,4 @@ function lazily(start, end) {
   };
 }
 
-module.exports = { deadline, track, stop, lazily };
+module.exports = { deadline, track, stop, lazily, profileDir, removeProfile };

@@ -9,8 +9,7 @@ const http = require('node:http');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
-const { tempDir } = require('./helpers.js');
-const { deadline, track, stop, lazily } = require('./processes.js');
+const { deadline, track, stop, lazily, profileDir, removeProfile } = require('./processes.js');
 const inPage = require('./in-page.js');
 
 const DRIVER = process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver';
@@ -181,7 +180,7 @@ const KEYS = { Enter: '\uE007', Tab: '\uE004', Escape: '\uE00C', ArrowRight: '\u
 async function openBrowser({ timeoutMs = 60000 } = {}) {
   if (!fs.existsSync(MINIBROWSER))
     throw new Error(`WebKit's MiniBrowser is missing at ${MINIBROWSER}: install Debian's webkit2gtk-driver`);
-  const profile = tempDir('webkit');
+  const profile = profileDir('webkit');
   const xvfb = await startXvfb();
   // One driver holds one session: scripts off need a browser of their own.
   const sessions = lazily(async (scripts) => {
@@ -300,8 +299,7 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
   async function close() {
     await sessions.endAll();
     await stop(xvfb.child);
-    // The browser's helper processes may still be leaving.
-    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    removeProfile(profile);
   }
 
   return { newPage, close };
