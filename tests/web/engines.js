@@ -22,14 +22,20 @@ const name = process.env.TOLVANE_ENGINE || 'chromium';
 if (!NAMES.includes(name))
   throw new Error(`TOLVANE_ENGINE=${name}: one of ${NAMES.join(', ')}`);
 
-// How each engine differs where the tests can see it.
+// How each engine differs where the tests can see it. Alike in all three,
+// so the tests ask the same of each: a button clicked with the mouse takes
+// the focus (WebKitGTK does so; Safari on a Mac would not), Tab reaches the
+// buttons, the field the E key opens matches :focus-visible, and the
+// layout holds with each engine's stand-in for Verdana (no engine here has
+// the font; the tests measure boxes, never widths of text). Keys and clicks
+// reach the page as a reader's would in each: the DevTools protocol's input
+// events, WebDriver BiDi's and W3C WebDriver's actions.
 const DIFFERENCES = {
   chromium: {
     // Pages from file://. Screen size, touch and media come from the
     // DevTools protocol's emulation; time from its virtual time.
     fileUrls: true,
-    // An error thrown by code the test runs in the page is placed in the
-    // page's own file; Firefox and WebKit place it in the test's script.
+    // What the page records for an error thrown by a timer's code.
     errorText: (message) => new RegExp(`^Uncaught Error: ${message} \\(poema\\.html:1\\)$`),
   },
   firefox: {
@@ -37,18 +43,22 @@ const DIFFERENCES = {
     // emulates neither media (print, reduced motion) nor a coarse pointer:
     // those are put in force in the page's own style sheets (in-page.js).
     // No virtual time: a clock of the test's own runs in the page before
-    // its scripts.
+    // its scripts. The page ignores the viewport a phone would obey, so
+    // "mobile" is the screen's size alone. Firefox's messages say no
+    // "Uncaught".
     fileUrls: true,
-    errorText: (message) => new RegExp(`^Error: ${message}( \\(.*\\))?$`),
+    errorText: (message) => new RegExp(`^Error: ${message} \\(poema\\.html:1\\)$`),
   },
   webkit: {
     // WebKitGTK takes a local page with an XHTML doctype for XML and fails
     // on its head: the pages go through the test's own loopback server
     // (webkit.js), which puts the test's clock in as the first script. The
     // window cannot be narrower than its toolbar: narrower screens are a
-    // frame of that size. Media and a coarse pointer as in Firefox.
+    // frame of that size. Media, a coarse pointer and "mobile" as in
+    // Firefox. An error the test's clock passes on names no file a reader
+    // would see ("undefined").
     fileUrls: false,
-    errorText: (message) => new RegExp(`^Error: ${message}( \\(.*\\))?$`),
+    errorText: (message) => new RegExp(`^Error: ${message} \\(undefined:1\\)$`),
   },
 }[name];
 
@@ -74,6 +84,13 @@ function url(file) {
   return DIFFERENCES.fileUrls ? pathToFileURL(file).href : driver().url(file);
 }
 
+// A test that spoke the DevTools protocol to its page is told what to ask
+// for instead, in every engine.
+function devtoolsOnly(method) {
+  throw new Error(`page.call(${JSON.stringify(method)}): the DevTools protocol is Chromium's alone; ` +
+    'ask browser.newPage({ width, height, mobile, touch, media, reducedMotion }) and use page.click(x, y)');
+}
+
 async function chromiumBrowser(options) {
   const chromium = require('./chromium.js');
   const browser = await chromium.openBrowser(options);
@@ -95,6 +112,7 @@ async function chromiumBrowser(options) {
         evaluate: page.evaluate,
         key: page.key,
         passTime: page.passTime,
+        call: devtoolsOnly,
         async click(x, y) {
           for (const type of ['mousePressed', 'mouseReleased'])
             await page.call('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
@@ -116,6 +134,7 @@ async function driverBrowser(options) {
       const emulate = { coarse: touch, media, reducedMotion };
       return {
         ...page,
+        call: devtoolsOnly,
         async open(url) {
           await page.open(url);
           if (scripts && (touch || media || reducedMotion))
