@@ -235,28 +235,17 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
 
-    // A script run asynchronously is given up by a timer of the page's
-    // (which the test's clock moves on): the expression runs synchronously,
-    // and only a promise it gives is waited for asynchronously.
+    // The expression's value, a promise's once it settles.
     async function evaluate(expression) {
       await use();
-      const answer = await call('POST', '/execute/sync', { args: [expression], script: `
+      const answer = await call('POST', '/execute/async', { args: [expression], script: `
+        var done = arguments[1], fail = function (e) { done({ error: String(e && e.stack ? e + '\\n' + e.stack : e) }); };
         try {
-          var value = (0, eval)(arguments[0]);
-          if (value && typeof value.then === 'function') {
-            window.__tolvanePending = Promise.resolve(value);
-            return { pending: true };
-          }
-          return { value: value === undefined ? null : value };
+          Promise.resolve((0, eval)(arguments[0]))
+            .then(function (value) { done({ value: value === undefined ? null : value }); }, fail);
         } catch (e) {
-          return { error: String(e && e.stack ? e + '\\n' + e.stack : e) };
+          fail(e);
         }` });
-      if (answer.pending) {
-        Object.assign(answer, await call('POST', '/execute/async', { args: [], script: `
-          var done = arguments[0];
-          window.__tolvanePending.then(function (value) { done({ value: value === undefined ? null : value }); },
-            function (e) { done({ error: String(e && e.stack ? e + '\\n' + e.stack : e) }); });` }));
-      }
       if (answer.error)
         throw new Error(`page: ${answer.error}`);
       return answer.value;
