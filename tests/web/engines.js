@@ -184,4 +184,4 @@ async function dumpDom(address, virtualMs) {
   }
 }
 
-module.exports = { name, NAMES, url, openBrowser, browserForFile, dumpDom, differences: DIFFERENCES };
+module.exports = { name, url, openBrowser, browserForFile, dumpDom, differences: DIFFERENCES };

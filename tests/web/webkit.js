@@ -13,7 +13,14 @@ const { deadline, track, stop, lazily, profileDir, removeProfile } = require('./
 const inPage = require('./in-page.js');
 
 const DRIVER = process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver';
-const MINIBROWSER = process.env.WEBKIT_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+// Debian puts the browser in its architecture's library folder.
+function findMiniBrowser() {
+  const lib = '/usr/lib';
+  const found = fs.existsSync(lib) && fs.readdirSync(lib).map((arch) => path.join(lib, arch, 'webkit2gtk-4.1', 'MiniBrowser'))
+    .find((file) => fs.existsSync(file));
+  return found || path.join(lib, 'webkit2gtk-4.1', 'MiniBrowser');
+}
+const MINIBROWSER = process.env.WEBKIT_MINIBROWSER || findMiniBrowser();
 // The window's toolbar keeps it this wide at least: narrower screens are a
 // frame of that size in a page of the server's own.
 const NARROWEST_WINDOW = 480;
