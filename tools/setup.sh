@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   clang libclang-rt-dev
   nodejs
-  chromium
+  chromium firefox-esr webkit2gtk-driver
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 fonts-wine
   xvfb xauth
@@ -26,9 +26,10 @@ done
 # alternative link, say): such packages are installed again.
 commands=(
   cmake:cmake clang++:clang node:nodejs chromium:chromium
+  firefox-esr:firefox-esr WebKitWebDriver:webkit2gtk-driver
   i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix
   i686-w64-mingw32-windres:binutils-mingw-w64-i686
-  wine:wine Xvfb:xvfb icotool:icoutils rsvg-convert:librsvg2-bin
+  wine:wine Xvfb:xvfb xauth:xauth icotool:icoutils rsvg-convert:librsvg2-bin
   import:imagemagick-6.q16
 )
 reinstall=()

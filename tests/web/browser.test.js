@@ -1,14 +1,13 @@
-// Pages made by tolvane-page --with-scripts, opened from file:// in headless
-// Chromium: what the reader sees after the page's timer has fired twice, with
-// scripts on and off, and the reader's controls.
+// Pages made by tolvane-page --with-scripts, opened in the browser engine
+// TOLVANE_ENGINE names (engines.js): what the reader sees after the page's
+// timer has fired twice, with scripts on and off, and the reader's controls.
 'use strict';
 const { test, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { pathToFileURL } = require('node:url');
 const H = require('./helpers.js');
-const chromium = require('./chromium.js');
+const engine = require('./engines.js');
 
 const dir = H.tempDir('browser');
 after(() => fs.rmSync(dir, { recursive: true, force: true }));
@@ -19,7 +18,7 @@ const TWO_TIMERS = 250000;
 function pageUrl(name, lines, hash = '') {
   const folder = path.join(dir, name);
   fs.mkdirSync(folder);
-  return pathToFileURL(H.makePage(folder, lines)).href + hash;
+  return engine.url(H.makePage(folder, lines)) + hash;
 }
 
 const decode = (typed) => H.decode1252(Buffer.from(typed, 'latin1'));
@@ -93,8 +92,8 @@ test('a page shows all its verses as one poem, redrawn by its timer', async (t) 
     ['the largest table', LARGEST, LARGEST],
   ];
   for (const [name, typed, shown] of cases) {
-    await t.test(name, () => {
-      const dom = chromium.dumpDom(pageUrl(name.replace(/\W+/g, '-'), typed), TWO_TIMERS);
+    await t.test(name, async () => {
+      const dom = await engine.dumpDom(pageUrl(name.replace(/\W+/g, '-'), typed), TWO_TIMERS);
       const { attributes, paragraph } = poemOf(dom);
       checkVerses(paragraph, shown);
       assert.ok(Number(attributes['data-tolvane-poemas']) >= 3, `poems drawn: ${attributes['data-tolvane-poemas']}`);
@@ -103,10 +102,10 @@ test('a page shows all its verses as one poem, redrawn by its timer', async (t) 
   }
 });
 
-test('the browser draws the poem of a seed as the runtime does anywhere', () => {
+test('the browser draws the poem of a seed as the runtime does anywhere', async () => {
   const lines = ['uno, dos', 'tres, cuatro', 'cinco', 'seis: siete', 'ocho; nueve', 'diez'];
   const url = pageUrl('seeded', lines, '#semilla=777');
-  const dom = chromium.dumpDom(url, 1000);
+  const dom = await engine.dumpDom(url, 1000);
   const { attributes, paragraph } = poemOf(dom);
   assert.strictEqual(attributes['data-tolvane-semilla'], '777');
   const run = H.runPage(H.readPage(path.join(dir, 'seeded', 'poema.html')),
@@ -115,7 +114,7 @@ test('the browser draws the poem of a seed as the runtime does anywhere', () => 
 });
 
 test('with scripts switched off the page shows its notice', async () => {
-  const browser = await chromium.openBrowser();
+  const browser = await engine.openBrowser();
   try {
     const page = await browser.newPage({ scripts: false });
     await page.open(pageUrl('noscript', ['uno', 'dos']));
@@ -129,7 +128,7 @@ test('with scripts switched off the page shows its notice', async () => {
 
 test('the reader can pause, draw another poem and share the one shown', async () => {
   const url = pageUrl('controls', ['uno', 'dos', 'tres', 'cuatro', 'cinco']);
-  const browser = await chromium.openBrowser();
+  const browser = await engine.openBrowser();
   try {
     const page = await browser.newPage();
     await page.open(url);
@@ -194,8 +193,10 @@ test('the reader can pause, draw another poem and share the one shown', async ()
     // A script error anywhere on the page is counted where tests can see it.
     await third.evaluate('setTimeout(function () { throw new Error("probe"); }, 0)');
     await third.passTime(10);
-    assert.deepStrictEqual(await third.evaluate(`[document.documentElement.dataset.tolvaneErrores,
-      document.documentElement.dataset.tolvaneError]`), ['1', 'Uncaught Error: probe (poema.html:1)']);
+    const [count, error] = await third.evaluate(`[document.documentElement.dataset.tolvaneErrores,
+      document.documentElement.dataset.tolvaneError]`);
+    assert.strictEqual(count, '1');
+    assert.match(error, engine.differences.errorText('probe'));
   } finally {
     await browser.close();
   }
@@ -203,7 +204,7 @@ test('the reader can pause, draw another poem and share the one shown', async ()
 
 test('the poem fades in unless the reader asks for less motion, and prints dark on white with its address', async () => {
   const url = pageUrl('styles', ['uno', 'dos', 'tres']);
-  const browser = await chromium.openBrowser();
+  const browser = await engine.openBrowser();
   const look = `(() => {
     const p = getComputedStyle(document.querySelector('p'));
     return { animation: p.animationName, color: p.color,
@@ -214,17 +215,15 @@ test('the poem fades in unless the reader asks for less motion, and prints dark 
   })()`;
   try {
     const cases = [
-      [[], { animation: 'tolvane-aparece', color: 'rgb(255, 255, 255)', background: 'rgb(0, 0, 0)', controls: 'block', address: null }],
-      [[{ name: 'prefers-reduced-motion', value: 'reduce' }], { animation: 'none', color: 'rgb(255, 255, 255)', background: 'rgb(0, 0, 0)', controls: 'block', address: null }],
+      [{}, { animation: 'tolvane-aparece', color: 'rgb(255, 255, 255)', background: 'rgb(0, 0, 0)', controls: 'block', address: null }],
+      [{ reducedMotion: true }, { animation: 'none', color: 'rgb(255, 255, 255)', background: 'rgb(0, 0, 0)', controls: 'block', address: null }],
     ];
-    for (const [features, want] of cases) {
-      const page = await browser.newPage();
-      await page.call('Emulation.setEmulatedMedia', { features });
+    for (const [media, want] of cases) {
+      const page = await browser.newPage(media);
       await page.open(url);
-      assert.deepStrictEqual(await page.evaluate(look), want, JSON.stringify(features));
+      assert.deepStrictEqual(await page.evaluate(look), want, JSON.stringify(media));
     }
-    const page = await browser.newPage();
-    await page.call('Emulation.setEmulatedMedia', { media: 'print' });
+    const page = await browser.newPage({ media: 'print' });
     await page.open(url + '#semilla=12');
     assert.deepStrictEqual(await page.evaluate(look),
       { animation: 'none', color: 'rgb(0, 0, 0)', background: 'rgb(255, 255, 255)', controls: 'none', address: url + '#semilla=12' });

@@ -6,6 +6,7 @@ const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { tempDir } = require('./helpers.js');
+const { track, profileDir, removeProfile } = require('./processes.js');
 
 const CHROMIUM = process.env.CHROMIUM || 'chromium';
 
@@ -51,9 +52,10 @@ function screenshot(url, file, { width = 1280, height = 800, virtualMs = 5000 } 
 
 // A browser driven over the DevTools protocol; every call has a deadline.
 async function openBrowser({ timeoutMs = 60000 } = {}) {
-  const dir = tempDir('chromium');
+  const dir = profileDir('chromium');
   const child = spawn(CHROMIUM, [...flags(dir), '--remote-debugging-pipe', 'about:blank'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
+  track(child);
   const toBrowser = child.stdio[3], fromBrowser = child.stdio[4];
   let nextId = 1, pending = new Map(), listeners = [], buffered = '', exited = false;
 
@@ -161,7 +163,7 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
       await gone;
       clearTimeout(timer);
     }
-    fs.rmSync(dir, { recursive: true, force: true });
+    removeProfile(dir);
   }
 
   return { newPage, close };

@@ -1,24 +1,18 @@
-// How a reader meets the page in headless Chromium: on a phone and on a
-// desktop screen, with a pointer and with the keyboard, and through
-// axe-core, the accessibility checker (installed by tools/setup-web.sh).
+// How a reader meets the page in the browser engine TOLVANE_ENGINE names
+// (engines.js): on a phone and on a desktop screen, with a pointer and with
+// the keyboard, and through axe-core, the accessibility checker (installed
+// by tools/setup-web.sh).
 'use strict';
-const { test, before, after } = require('node:test');
+const { test, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { pathToFileURL } = require('node:url');
 const H = require('./helpers.js');
-const chromium = require('./chromium.js');
+const engine = require('./engines.js');
 
 const dir = H.tempDir('reading');
-let browser;
-before(async () => {
-  browser = await chromium.openBrowser();
-});
-after(async () => {
-  await browser.close();
-  fs.rmSync(dir, { recursive: true, force: true });
-});
+const browser = engine.browserForFile();
+after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
 const AXE = process.env.AXE_CORE ||
   path.join(__dirname, '..', '..', 'build', 'web-tools', 'node_modules', 'axe-core', 'axe.min.js');
@@ -34,18 +28,13 @@ let pages = 0;
 function pageUrl(lines, hash = '') {
   const folder = path.join(dir, `p${pages++}`);
   fs.mkdirSync(folder);
-  return pathToFileURL(H.makePage(folder, lines)).href + hash;
+  return engine.url(H.makePage(folder, lines)) + hash;
 }
 
 const SCREENS = [['phone', 390, 844, true], ['desktop', 1280, 800, false], ['narrow phone', 320, 568, true]];
 
 async function open(url, [, width, height, mobile], { touch = mobile } = {}) {
-  const page = await browser.newPage();
-  // The page in front: a page behind others gets no animation frames.
-  await page.call('Page.bringToFront');
-  await page.call('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile });
-  if (touch)
-    await page.call('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  const page = await browser.newPage({ width, height, mobile, touch });
   await page.open(url);
   await page.evaluate('document.getAnimations().forEach((a) => a.finish()), true');
   return page;
@@ -150,8 +139,7 @@ test('after a click the space bar pauses; a button reached with the keyboard ans
       const r = b.getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
     })()`);
-    for (const type of ['mousePressed', 'mouseReleased'])
-      await page.call('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+    await page.click(x, y);
   };
   assert.deepStrictEqual(await state(), { poems: 1, pause: 'Pausa', focus: 'BODY' });
   await click('Otro poema');
