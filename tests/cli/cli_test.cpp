@@ -45,9 +45,9 @@ std::string Expected(std::string text) {
     static VerseLengths lengths;
     VerseOrder order;
     text = text.substr(0, text.find('\0'));
-    int32_t longLine;
+    VerseFault fault;
     int32_t n =
-        BuildVerseTable(text.data(), text.size(), table, lengths, &longLine);
+        BuildVerseTable(text.data(), text.size(), table, lengths, &fault);
     if (n == 0)
         return "";
     g_windowsState = 1; // as at the start of a run
@@ -496,11 +496,11 @@ TEST_F(Cli, ReadsTheTextAndNoFurther) {
 std::string ExpectedRefusal(const std::string &text) {
     static VerseTable table;
     static VerseLengths lengths;
-    int32_t longLine;
-    if (BuildVerseTable(text.data(), text.size(), table, lengths, &longLine))
+    VerseFault fault;
+    if (BuildVerseTable(text.data(), text.size(), table, lengths, &fault))
         return "";
-    char message[128];
-    VerseFaultMessage(longLine, message, sizeof message);
+    char message[VERSE_MSG_SIZE];
+    VerseFaultMessage(&fault, message, sizeof message);
     return message;
 }
 
