@@ -36,8 +36,12 @@ inline std::string MakeTempFolder(const std::string &tag) {
 }
 
 // Short bytes as they are; longer ones by size and hash, so that a failure
-// shows which file changed without pages of bytes.
+// shows which file changed without pages of bytes; past 16 MiB (sparse files
+// of gigabytes) by size alone.
 inline std::string BytesSummary(const std::filesystem::path &path) {
+    const auto size = std::filesystem::file_size(path);
+    if (size > (1u << 24))
+        return "<" + std::to_string(size) + " bytes>";
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return "<unreadable>";

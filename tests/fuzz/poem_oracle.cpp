@@ -89,14 +89,32 @@ bool ReadEscape(const std::string &s, size_t &i, std::u16string &out) {
     char c = s[i + 1];
     size_t j = i + 2;
     switch (c) {
-    case 'n': out += u'\n'; break;
-    case 't': out += u'\t'; break;
-    case 'r': out += u'\r'; break;
-    case 'b': out += u'\b'; break;
-    case 'f': out += u'\f'; break;
-    case 'v': out += u'\v'; break;
-    case '0': case '1': case '2': case '3':
-    case '4': case '5': case '6': case '7': {
+    case 'n':
+        out += u'\n';
+        break;
+    case 't':
+        out += u'\t';
+        break;
+    case 'r':
+        out += u'\r';
+        break;
+    case 'b':
+        out += u'\b';
+        break;
+    case 'f':
+        out += u'\f';
+        break;
+    case 'v':
+        out += u'\v';
+        break;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7': {
         // Legacy octal: up to three digits from 0 to 3, two from 4 to 7.
         unsigned value = unsigned(c - '0');
         size_t most = c <= '3' ? 2 : 1;
@@ -251,7 +269,8 @@ std::string CheckPoemCommand(const std::string &typed, unsigned seed) {
                    " boxes";
         const auto &box = boxes[0];
         if (box.text != refusal)
-            return "box says \"" + box.text + "\", expected \"" + refusal + "\"";
+            return "box says \"" + box.text + "\", expected \"" + refusal +
+                   "\"";
         if (box.owner != main || box.caption != "Error" ||
             box.type != UINT(MB_ICONEXCLAMATION | MB_OK))
             return "the refusal box has the wrong owner, caption or type";
@@ -296,7 +315,9 @@ std::string CheckPoemCommand(const std::string &typed, unsigned seed) {
         if (list.compare(start, 2, "\"]") != 0 ||
             list.compare(i - 5, 5, "\\n[-\"") != 0)
             return "element " + std::to_string(k) + " is not framed";
-        const std::u16string want = u"]" + TypedValue(lines.empty() ? "" : lines[order[k] - 1].text) + u"\n[-";
+        const std::u16string want =
+            u"]" + TypedValue(lines.empty() ? "" : lines[order[k] - 1].text) +
+            u"\n[-";
         if (value != want)
             return "element " + std::to_string(k) + " reads \"" + Show(value) +
                    "\", expected line " + std::to_string(order[k]) + " \"" +
