@@ -1,8 +1,9 @@
 // The main window through the stand-in: what only a planned fault shows (the
 // start-up failures, a missing editor, a failing GetMessageA) and which
 // messages WndProc passes on to the default procedure, with WndProc called
-// directly. What the system does with the window, and what the menu hands
-// to the commands, is tested under Wine (main_window_windows_test.cpp).
+// directly. What the system does with the window is tested under Wine
+// (main_window_windows_test.cpp), and the commands chosen from the menu in
+// the end-to-end run (tests/wine).
 #include "tolvane.h"
 
 #include "stub_test.h"
