@@ -78,8 +78,9 @@ static void BM_LoadAndSave(benchmark::State &state) {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 }
+// Up to the largest file the open command takes.
 BENCHMARK(BM_LoadAndSave)
     ->RangeMultiplier(8)
-    ->Range(64 << 10, 64 << 20)
+    ->Range(64 << 10, 16 << 20)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);

@@ -33,14 +33,33 @@ wine_session_start "$work"
   >"$work/tolvane.log" 2>&1) &
 program_pid=$!
 driver=$win_dir/tests/wine/driver.exe
+# The screen once two pictures in a row agree, and, given a picture, once
+# they differ from it: the window paints on a later turn of its loop.
+settled_screen() {
+  local out=$1 from=${2:-} shot=$work/shot.ppm last=$work/last.ppm
+  rm -f "$last"
+  for _ in $(seq 150); do
+    import -display "$DISPLAY" -window root "$shot"
+    if [ -f "$last" ] && cmp -s "$shot" "$last" &&
+      { [ -z "$from" ] || ! cmp -s "$shot" "$from"; }; then
+      mv "$shot" "$out"
+      return 0
+    fi
+    mv "$shot" "$last"
+    sleep 0.2
+  done
+  echo "the screen did not settle"
+  exit 1
+}
+: >"$work/empty.txt"
+wine_run "$work/driver.log" "$driver" editor-is "$(winpath "$work/empty.txt")"
+settled_screen "$work/empty.ppm"
 wine_run "$work/driver.log" "$driver" type "$(winpath "$verses")"
-# The editor paints on its next turn of the message loop.
-sleep 1
-import -display "$DISPLAY" -window root "$work/screen.png"
+settled_screen "$work/screen.ppm" "$work/empty.ppm"
 wine_run "$work/driver.log" "$driver" exit
 # The screen is black around Wine's desktop, and the desktop is one colour
 # around the window: trimming each in turn leaves the window.
-convert "$work/screen.png" -bordercolor black -border 1 -trim +repage \
+convert "$work/screen.ppm" -bordercolor black -border 1 -trim +repage \
   "$work/desktop.png"
 desktop=$(convert "$work/desktop.png" -format '%[pixel:p{w-1,h-1}]' info:)
 convert "$work/desktop.png" -bordercolor "$desktop" -border 1 -trim +repage \

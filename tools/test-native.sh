@@ -28,7 +28,7 @@ if [ $wine = yes ]; then
     exit 1
   fi
 fi
-ctest --test-dir build/native -j "$jobs" --output-on-failure
+ctest --test-dir build/native -j "$jobs" --output-on-failure --no-tests=error
 if [ $wine = no ]; then
   red "NOT RUN: the tests under Wine (no build/windows)"
 fi

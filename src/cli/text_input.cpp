@@ -124,6 +124,17 @@ static void KeepWhatDecides(TextReader *pReader, size_t ibNew) {
     pReader->fDecided = pReader->cLineFeeds > VERSE_SLOTS;
 }
 
+// Drops every carriage return, the leading line feeds and every line feed
+// after another, in place.
+static void CleanText(char *pszText) {
+    char *pchWrite = pszText;
+    for (const char *pch = pszText; *pch; pch++)
+        if (*pch != '\r' &&
+            (*pch != '\n' || (pchWrite != pszText && pchWrite[-1] != '\n')))
+            *pchWrite++ = *pch;
+    *pchWrite = 0;
+}
+
 // Takes a run of input into the text, converted, and cleans what it added
 // together with the last line or two before it: the cleaning of a byte
 // depends on nothing further back.
@@ -168,7 +179,7 @@ static int TakeRun(TextReader *pReader, const char *pch, size_t cb,
         ibFrom -= ibFrom >= 2 && pchText[ibFrom - 1] == '\n' ? 2 : 1;
     size_t ibNew = pReader->cbText;
     pchText[pReader->cbText + cbAdded] = 0;
-    CleanVerseText(pchText + ibFrom);
+    CleanText(pchText + ibFrom);
     pReader->cbText = ibFrom + strlen(pchText + ibFrom);
     KeepWhatDecides(pReader, ibNew);
     return 1;

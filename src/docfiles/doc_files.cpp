@@ -2,6 +2,7 @@
 // moved whole, as raw bytes, between a file and the editor.
 #include "../tolvane.h"
 #include "kept_attributes.h"
+#include "verse.h"
 
 #include <commdlg.h>
 #include <stddef.h>
@@ -67,11 +68,13 @@ BOOL LoadFile(HWND hEdit, LPCSTR pszFileName) {
     if (hFile == INVALID_HANDLE_VALUE)
         return FALSE;
 
-    // With the high part asked for, a low part of all ones may be a true
-    // size; but then size + 1 does not fit either, so it fails all the
-    // same, and nothing is taken for a file of 4 GiB or more.
+    // A text past the limit can take the platform's edit control minutes,
+    // or bring it down with the editor's text: it is refused before a byte
+    // is read. (With the high part asked for, a low part of all ones may be
+    // a true size, but one past the limit all the same.)
     dwSize = GetFileSize(hFile, &dwSizeHigh);
-    if (dwSize == INVALID_FILE_SIZE || dwSizeHigh != 0)
+    if (dwSize == INVALID_FILE_SIZE || dwSizeHigh != 0 ||
+        dwSize > TEXT_MAX_BYTES)
         goto done;
 
     pszText = (char *)GlobalAlloc(GPTR, (SIZE_T)dwSize + 1);
@@ -79,8 +82,8 @@ BOOL LoadFile(HWND hEdit, LPCSTR pszFileName) {
         goto done;
     // A short read would load a cut text as if it were the file.
     if (ReadFile(hFile, pszText, dwSize, &dwRead, NULL) && dwRead == dwSize) {
-        // The block is zero-filled: a zero byte in the file ends the text
-        // there, and the last byte is the terminator.
+        // A zero byte in the file ends the text there; the byte past the
+        // file's own is the terminator.
         pszText[dwSize] = 0;
         bSuccess = SetWindowTextA(hEdit, pszText);
     }

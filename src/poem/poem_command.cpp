@@ -31,7 +31,7 @@ void DoFileTolvane(HWND hwnd) {
     char *pszText = ReadEditorText(hEdit, cch, &cchText);
     if (!pszText)
         return;
-    char szMsg[96];
+    char szMsg[VERSE_MSG_SIZE];
     size_t cbPage;
     int32_t n = PreparePoemPage(pszText, cchText, table, lengths, &cbPage,
                                 szMsg, sizeof szMsg);

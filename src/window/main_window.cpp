@@ -135,8 +135,14 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance,
     ShowWindow(hwnd, nCmdShow);
     UpdateWindow(hwnd);
 
+    // -1 is a failure of the call, not a message: the record holds nothing
+    // to dispatch and no exit code, and asking again would fail again. The
+    // program ends there with 0, as after the start-up failures.
     MSG msg;
-    while (GetMessageA(&msg, NULL, 0, 0) > 0) {
+    BOOL bRet;
+    while ((bRet = GetMessageA(&msg, NULL, 0, 0)) != 0) {
+        if (bRet == -1)
+            return 0;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

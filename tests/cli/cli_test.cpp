@@ -45,9 +45,9 @@ std::string Expected(std::string text) {
     static VerseLengths lengths;
     VerseOrder order;
     text = text.substr(0, text.find('\0'));
-    int32_t longLine;
+    VerseFault fault;
     int32_t n =
-        BuildVerseTable(text.data(), text.size(), table, lengths, &longLine);
+        BuildVerseTable(text.data(), text.size(), table, lengths, &fault);
     if (n == 0)
         return "";
     g_windowsState = 1; // as at the start of a run
@@ -80,37 +80,6 @@ std::vector<std::string> RuntimeNames() {
 
 std::string Runtime(const std::string &name) {
     return ReadFile(fs::path(TOLVANE_RUNTIME_DIR) / name);
-}
-
-// Short bytes as they are; longer ones by size and hash, so that a failure
-// shows which file changed without pages of bytes.
-std::string Summary(const std::string &bytes) {
-    if (bytes.size() <= 64)
-        return bytes;
-    uint64_t hash = 14695981039346656037u;
-    for (unsigned char c : bytes)
-        hash = (hash ^ c) * 1099511628211u;
-    return "<" + std::to_string(bytes.size()) + " bytes, hash " +
-           std::to_string(hash) + ">";
-}
-
-// What a folder holds, recursively: each entry's bytes, a folder as such,
-// a link with its target, and the mode of each.
-std::map<std::string, std::string> Disk(const fs::path &dir) {
-    std::map<std::string, std::string> all;
-    for (auto &entry : fs::recursive_directory_iterator(dir)) {
-        std::string name = fs::relative(entry.path(), dir).string();
-        struct stat st;
-        lstat(entry.path().c_str(), &st);
-        std::string mode = " mode " + std::to_string(st.st_mode & 07777);
-        if (entry.is_symlink())
-            all[name] = "<link to " + fs::read_symlink(entry).string() + ">";
-        else if (entry.is_directory())
-            all[name] = "<folder>" + mode;
-        else
-            all[name] = Summary(ReadFile(entry.path())) + mode;
-    }
-    return all;
 }
 
 // Removes all but the input and the companion's copy, so that each case
@@ -496,11 +465,11 @@ TEST_F(Cli, ReadsTheTextAndNoFurther) {
 std::string ExpectedRefusal(const std::string &text) {
     static VerseTable table;
     static VerseLengths lengths;
-    int32_t longLine;
-    if (BuildVerseTable(text.data(), text.size(), table, lengths, &longLine))
+    VerseFault fault;
+    if (BuildVerseTable(text.data(), text.size(), table, lengths, &fault))
         return "";
-    char message[128];
-    VerseFaultMessage(longLine, message, sizeof message);
+    char message[VERSE_MSG_SIZE];
+    VerseFaultMessage(&fault, message, sizeof message);
     return message;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 
 class StubTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         winstub::Reset();
         blocksBefore = winstub::LiveBlocks();

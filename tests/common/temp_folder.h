@@ -1,13 +1,14 @@
 // A fresh folder in the system's temporary directory, for every test, fuzz
 // target and benchmark that needs real files. TempFolder removes it again and
-// has plain helpers to put and read files behind the program's back. The same
-// on Linux and on Windows.
+// has plain helpers to put and read files behind the program's back; Disk()
+// says what a folder holds. The same on Linux and on Windows.
 #ifndef TOLVANE_TESTS_TEMP_FOLDER_H
 #define TOLVANE_TESTS_TEMP_FOLDER_H
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,49 @@ inline std::string MakeTempFolder(const std::string &tag) {
             return candidate.string();
     }
     return std::string();
+}
+
+// Short bytes as they are; longer ones by size and hash, so that a failure
+// shows which file changed without pages of bytes; past 16 MiB (sparse files
+// of gigabytes) by size alone.
+inline std::string BytesSummary(const std::filesystem::path &path) {
+    const auto size = std::filesystem::file_size(path);
+    if (size > (1u << 24))
+        return "<" + std::to_string(size) + " bytes>";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "<unreadable>";
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (bytes.size() <= 64)
+        return bytes;
+    uint64_t hash = 14695981039346656037u;
+    for (unsigned char c : bytes)
+        hash = (hash ^ c) * 1099511628211u;
+    return "<" + std::to_string(bytes.size()) + " bytes, hash " +
+           std::to_string(hash) + ">";
+}
+
+// What a folder holds, recursively, as a test compares it before and after:
+// each file's bytes, a folder as such, a link with its target, and the
+// permissions of each.
+inline std::map<std::string, std::string>
+Disk(const std::filesystem::path &dir) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> all;
+    for (auto &entry : fs::recursive_directory_iterator(dir)) {
+        std::string name = fs::relative(entry.path(), dir).generic_string();
+        std::string mode =
+            " mode " +
+            std::to_string(unsigned(entry.symlink_status().permissions()) &
+                           07777);
+        if (entry.is_symlink())
+            all[name] = "<link to " + fs::read_symlink(entry).string() + ">";
+        else if (entry.is_directory())
+            all[name] = "<folder>" + mode;
+        else
+            all[name] = BytesSummary(entry.path()) + mode;
+    }
+    return all;
 }
 
 class TempFolder {
@@ -62,21 +106,7 @@ class TempFolder {
             return std::nullopt;
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    // Every entry of the folder with its bytes: what "the disk" is to a
-    // test. Folders and files too large to read whole show as such.
-    std::map<std::string, std::string> Disk() const {
-        std::map<std::string, std::string> all;
-        for (auto &entry : std::filesystem::directory_iterator(dir_)) {
-            std::string name = entry.path().filename().string();
-            if (entry.is_directory())
-                all[name] = "<folder>";
-            else if (entry.file_size() > (1u << 24))
-                all[name] = "<" + std::to_string(entry.file_size()) + " bytes>";
-            else
-                all[name] = Bytes(name).value_or("<unreadable>");
-        }
-        return all;
-    }
+    std::map<std::string, std::string> Disk() const { return ::Disk(dir_); }
     // Read-only entries are made writable first: Windows will not delete
     // them otherwise.
     void Clear() const {

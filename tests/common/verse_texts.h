@@ -4,6 +4,7 @@
 #define TOLVANE_TESTS_VERSE_TEXTS_H
 
 #include "verse.h"
+#include "verse_model.h"
 
 #include <string>
 
@@ -14,13 +15,9 @@ inline std::string LargestVerseText() {
     return text;
 }
 
-// The page of that text: the head, 255 framed lines with their separators,
-// the tail.
+// The page of that text.
 inline size_t LargestPageSize() {
-    return std::string(PAGE_HEAD).size() +
-           VERSE_SLOTS * (VERSE_MAX_BYTES + sizeof "\"]\\n[-\"" - 1) +
-           (VERSE_SLOTS - 1) * (sizeof ",\r\n" - 1) +
-           std::string(PAGE_TAIL).size();
+    return model::PageLength(model::Build(LargestVerseText()).lines);
 }
 
 #endif

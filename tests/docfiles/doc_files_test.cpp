@@ -5,6 +5,7 @@
 // (doc_files_windows_test.cpp).
 #include "temp_folder.h"
 #include "tolvane.h"
+#include "verse.h"
 
 #include "stub_test.h"
 
@@ -32,7 +33,7 @@ class DocFiles : public StubTest {
 
     // The command with the user choosing this file in its dialog.
     void Run(BOOL save, const std::string &name) {
-        winstub::AnswerFileDialog({false, folder.Path(name)});
+        winstub::AnswerFileDialog(folder.Path(name));
         DoFileOpenSave(main, save);
     }
 
@@ -70,18 +71,19 @@ TEST_F(DocFiles, DialogsAskForWhatEachCommandNeeds) {
         SCOPED_TRACE(save ? "save" : "open");
         winstub::Reset();
         Main("text");
-        winstub::AnswerFileDialog({true, ""});
+        winstub::AnswerFileDialog("");
         DoFileOpenSave(main, save);
         ASSERT_EQ(winstub::FileDialogs().size(), 1u);
         const auto &rec = winstub::FileDialogs()[0];
         const OPENFILENAMEA &r = rec.request;
-        EXPECT_EQ(rec.save, bool(save));
+        EXPECT_EQ(winstub::CallCount("GetSaveFileNameA"), save ? 1 : 0);
         // The record without the Windows 2000 fields, which every version
         // of the dialog takes.
         EXPECT_EQ(r.lStructSize, DWORD(OPENFILENAME_SIZE_VERSION_400A));
         EXPECT_EQ(r.hwndOwner, main); // modal to the window
-        EXPECT_EQ(rec.filter, filter);
-        EXPECT_EQ(rec.defaultExtension, "txt");
+        ASSERT_NE(r.lpstrFilter, nullptr);
+        EXPECT_EQ(std::string(r.lpstrFilter, filter.size()), filter);
+        EXPECT_STREQ(r.lpstrDefExt, "txt");
         EXPECT_EQ(rec.fileOnEntry, "");
         EXPECT_EQ(r.nMaxFile, DWORD(MAX_PATH));
         // The dialog's own title, in the folder where the user last was.
@@ -118,19 +120,15 @@ TEST_F(DocFiles, NoChosenFileTouchesNothing) {
         std::function<void(BOOL save)> arrange;
     };
     const Case cases[] = {
-        {"cancel",
-         [](BOOL) {
-             winstub::AnswerFileDialog({true, ""});
-         }},
+        {"cancel", [](BOOL) { winstub::AnswerFileDialog(""); }},
         {"dialog fails",
          [&](BOOL save) {
              winstub::FailCall(save ? "GetSaveFileNameA" : "GetOpenFileNameA");
-             winstub::AnswerFileDialog({false, folder.Path("doc.txt")});
+             winstub::AnswerFileDialog(folder.Path("doc.txt"));
          }},
         {"path too long for the name buffer",
          [&](BOOL) {
-             winstub::AnswerFileDialog(
-                 {false, folder.Path(std::string(260, 'n'))});
+             winstub::AnswerFileDialog(folder.Path(std::string(260, 'n')));
          }},
     };
     for (const Case &c : cases) {
@@ -185,13 +183,17 @@ TEST_F(DocFiles, FailedLoadChangesNothing) {
          "GlobalAlloc", true},
         {"the read fails", [] { winstub::FailCall("ReadFile"); }, "ReadFile",
          true},
-        {"the read is short",
-         [] { winstub::ShortenNextTransfer("ReadFile", 4); }, "ReadFile", true},
+        {"the read is short", [] { winstub::ShortenNextTransfer(4); },
+         "ReadFile", true},
         {"the file is shorter than its size says",
          [&] { winstub::FakeNextFileSize(bytes.size() + 10); }, "ReadFile",
          true},
         {"the editor does not take the text",
          [] { winstub::FailCall("SetWindowTextA"); }, "SetWindowTextA", true},
+        // Refused on its size alone: no block taken, no byte read.
+        {"the file is larger than the largest text",
+         [] { winstub::FakeNextFileSize(TEXT_MAX_BYTES + 1); }, "GetFileSize",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,6 +214,7 @@ TEST_F(DocFiles, FailedLoadChangesNothing) {
         }
         if (!c.allocates) {
             EXPECT_EQ(winstub::CallCount("GlobalAlloc"), 0);
+            EXPECT_EQ(winstub::CallCount("ReadFile"), 0);
         }
     }
 }
@@ -241,7 +244,7 @@ TEST_F(DocFiles, FailedSaveLeavesTheDiskAsItWas) {
         {"the temporary file cannot be opened", "CreateFileA", 2},
         {"the disk fills up during the write", "WriteFile", 1},
         {"the write is short", nullptr, 0,
-         [] { winstub::ShortenNextTransfer("WriteFile", 4); }},
+         [] { winstub::ShortenNextTransfer(4); }},
         {"the flush fails", "FlushFileBuffers", 1},
         {"closing the temporary file reports an error", "CloseHandle", 1},
         {"the attributes cannot be copied", "SetFileAttributesA", 1, {}, true},

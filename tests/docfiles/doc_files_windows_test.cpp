@@ -1,9 +1,11 @@
 // The file commands against the real system, run under Wine: a real edit
 // control, real files, and what the system itself decides about them
 // (another program's handles, read-only files, folders, names, sizes of
-// 4 GiB). Every refusal leaves the editor and the disk as they were.
+// 4 GiB and past the largest text). Every refusal leaves the editor and the
+// disk as they were.
 #include "temp_folder.h"
 #include "tolvane.h"
+#include "verse.h"
 
 #include <algorithm>
 #include <memory>
@@ -179,6 +181,14 @@ TEST_F(RealFiles, LoadTakesTheBytesUpToTheFirstZero) {
     }
 }
 
+// The largest text Tolvane takes is taken; its zeros make an empty text.
+TEST_F(RealFiles, FileOfTheLargestTextLoads) {
+    PutSized("doc.txt", TEXT_MAX_BYTES);
+    SetEditorText("editor text");
+    EXPECT_TRUE(Load("doc.txt"));
+    EXPECT_EQ(EditorText(), "");
+}
+
 TEST_F(RealFiles, FileThatAnotherProgramOnlyReadsStillOpens) {
     for (DWORD share : {DWORD(FILE_SHARE_READ),
                         DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE), kShareAll}) {
@@ -212,6 +222,9 @@ TEST_F(RealFiles, RefusedLoadChangesNothing) {
          kNobody, (1ull << 32) + 12},
         {"4 GiB less one, whose size + 1 does not fit 32 bits", "doc.txt",
          kNobody, 0xFFFFFFFFull},
+        {"one byte past the largest text", "doc.txt", kNobody,
+         TEXT_MAX_BYTES + 1},
+        {"18 MiB", "doc.txt", kNobody, 18u << 20},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -56,7 +56,8 @@ TEST(PoemCorpus, GeneratedTextsMakeThePageOrTheRefusal) {
         for (int k = 0; k < pieces; k++)
             text += kPieces[gen() % (sizeof kPieces / sizeof *kPieces)];
         std::string fault = oracle::CheckPoemCommand(text, unsigned(round));
-        ASSERT_EQ(fault, "") << "round " << round;
+        ASSERT_EQ(fault, "")
+            << "seed " << round << ", text " << testing::PrintToString(text);
     }
 }
 

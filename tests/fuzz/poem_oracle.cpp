@@ -2,6 +2,7 @@
 
 #include "tolvane.h"
 #include "verse.h"
+#include "verse_model.h"
 
 #include <winstub.h>
 
@@ -81,27 +82,6 @@ std::string Show(const std::u16string &value) {
     return out;
 }
 
-std::vector<std::string> CleanLines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : text) {
-        if (c == '\r')
-            continue;
-        if (c == '\n') {
-            if (!line.empty())
-                lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    if (lines.empty())
-        lines.push_back("");
-    return lines;
-}
-
 bool ReadEscape(const std::string &s, size_t &i, std::u16string &out) {
     size_t n = s.size();
     if (i + 1 >= n)
@@ -109,14 +89,32 @@ bool ReadEscape(const std::string &s, size_t &i, std::u16string &out) {
     char c = s[i + 1];
     size_t j = i + 2;
     switch (c) {
-    case 'n': out += u'\n'; break;
-    case 't': out += u'\t'; break;
-    case 'r': out += u'\r'; break;
-    case 'b': out += u'\b'; break;
-    case 'f': out += u'\f'; break;
-    case 'v': out += u'\v'; break;
-    case '0': case '1': case '2': case '3':
-    case '4': case '5': case '6': case '7': {
+    case 'n':
+        out += u'\n';
+        break;
+    case 't':
+        out += u'\t';
+        break;
+    case 'r':
+        out += u'\r';
+        break;
+    case 'b':
+        out += u'\b';
+        break;
+    case 'f':
+        out += u'\f';
+        break;
+    case 'v':
+        out += u'\v';
+        break;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7': {
         // Legacy octal: up to three digits from 0 to 3, two from 4 to 7.
         unsigned value = unsigned(c - '0');
         size_t most = c <= '3' ? 2 : 1;
@@ -230,47 +228,6 @@ std::u16string TypedValue(const std::string &line) {
     return out;
 }
 
-size_t EscapedLength(const std::string &line) {
-    size_t n = line.size(), cb = 0, i = 0;
-    while (i < n) {
-        if (line[i] == '\\') {
-            size_t start = i;
-            while (i < n && line[i] == '\\')
-                i++;
-            cb += i - start;
-            bool unpaired = (i - start) % 2 == 1;
-            if (unpaired &&
-                (i == n || line[i] == '\'' || line[i] == '"' ||
-                 ((line[i] == 'x' || line[i] == 'u') &&
-                  !GoodHexOrUnicode(line, i - 1))))
-                cb++;
-        } else if (line[i] == '\'' || line[i] == '"') {
-            cb += 2;
-            i++;
-        } else if (StartsWithNoCase(line, i, "</script")) {
-            cb += 3; // "<\/" for "</"
-            i += 2;
-        } else {
-            cb++;
-            i++;
-        }
-    }
-    return cb;
-}
-
-std::vector<int> ReferenceOrder(int n) {
-    std::vector<int> order;
-    while (int(order.size()) < n) {
-        int r = std::rand() % n + 1;
-        bool seen = false;
-        for (int v : order)
-            seen = seen || v == r;
-        if (!seen)
-            order.push_back(r);
-    }
-    return order;
-}
-
 std::string CheckPoemCommand(const std::string &typed, unsigned seed) {
     const std::string text = typed.substr(0, typed.find('\0'));
     const std::string head = PAGE_HEAD, tail = PAGE_TAIL;
@@ -299,17 +256,10 @@ std::string CheckPoemCommand(const std::string &typed, unsigned seed) {
         return "";
     }
 
-    const std::vector<std::string> lines = CleanLines(text);
-    const int n = int(lines.size());
-    std::string refusal;
-    if (n > VERSE_SLOTS) {
-        refusal = "Too many lines: a poem can hold at most 255.";
-    } else {
-        for (int k = 0; k < n && refusal.empty(); k++)
-            if (EscapedLength(lines[k]) > 2047)
-                refusal = "Line " + std::to_string(k + 1) +
-                          " is too long: a line can hold at most 2047 bytes.";
-    }
+    const std::vector<model::Line> lines = model::CleanLines(text);
+    const model::Table table = model::Build(text);
+    const std::string &refusal = table.refusal;
+    const int n = int(table.lines.size());
 
     if (!refusal.empty()) {
         if (after != text)
@@ -319,7 +269,8 @@ std::string CheckPoemCommand(const std::string &typed, unsigned seed) {
                    " boxes";
         const auto &box = boxes[0];
         if (box.text != refusal)
-            return "box says \"" + box.text + "\", expected \"" + refusal + "\"";
+            return "box says \"" + box.text + "\", expected \"" + refusal +
+                   "\"";
         if (box.owner != main || box.caption != "Error" ||
             box.type != UINT(MB_ICONEXCLAMATION | MB_OK))
             return "the refusal box has the wrong owner, caption or type";
@@ -330,13 +281,11 @@ std::string CheckPoemCommand(const std::string &typed, unsigned seed) {
 
     if (!boxes.empty())
         return "a page was made, but a box said \"" + boxes[0].text + "\"";
-    const std::vector<int> order = ReferenceOrder(n);
+    const std::vector<int32_t> order = model::ScanningOrder(n, std::rand);
     if (std::rand() != nextRand)
         return "the command drew from rand other than once per attempt";
 
-    size_t expectLength = head.size() + tail.size() + 3 * size_t(n - 1);
-    for (const std::string &line : lines)
-        expectLength += EscapedLength(line) + 7;
+    const size_t expectLength = model::PageLength(table.lines);
     if (after.size() != expectLength)
         return "page is " + std::to_string(after.size()) + " bytes, expected " +
                std::to_string(expectLength);
@@ -366,7 +315,9 @@ std::string CheckPoemCommand(const std::string &typed, unsigned seed) {
         if (list.compare(start, 2, "\"]") != 0 ||
             list.compare(i - 5, 5, "\\n[-\"") != 0)
             return "element " + std::to_string(k) + " is not framed";
-        const std::u16string want = u"]" + TypedValue(lines[order[k] - 1]) + u"\n[-";
+        const std::u16string want =
+            u"]" + TypedValue(lines.empty() ? "" : lines[order[k] - 1].text) +
+            u"\n[-";
         if (value != want)
             return "element " + std::to_string(k) + " reads \"" + Show(value) +
                    "\", expected line " + std::to_string(order[k]) + " \"" +

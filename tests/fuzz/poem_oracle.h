@@ -1,7 +1,8 @@
-// What the poem command must make of any editor text, worked out here
-// without the builder's code: the cleaning, the escaping's length, the value
-// the page's script must see for a typed line, and a reader of the script's
-// string literals as a JavaScript engine reads them (sloppy mode).
+// What the poem command must make of any editor text: the lines, refusals,
+// page length and order of the tests' model (verse_model.h), and beyond it
+// the value the page's script must see for a typed line, with a reader of
+// the script's string literals as a JavaScript engine reads them (sloppy
+// mode).
 #ifndef TOLVANE_POEM_ORACLE_H
 #define TOLVANE_POEM_ORACLE_H
 
@@ -10,11 +11,6 @@
 #include <vector>
 
 namespace oracle {
-
-// The verse lines the cleaning must leave: carriage returns gone, the text
-// split at line feeds, empty lines dropped; a text with no line left is one
-// empty line.
-std::vector<std::string> CleanLines(const std::string &text);
 
 // Reads the escape sequence whose backslash is at s[i]; appends its value
 // (UTF-16 code units) to out and moves i past it. False where the engine
@@ -32,13 +28,6 @@ bool ReadStringLiteral(const std::string &s, size_t &i, std::u16string &out,
 // and an unpaired backslash that would break the literal (at the end, before
 // a quote, before \x or \u that do not make an escape) kept as typed.
 std::u16string TypedValue(const std::string &line);
-
-// Bytes the line takes between the quotes of its literal in the page.
-size_t EscapedLength(const std::string &line);
-
-// The permutation DrawVerseOrder must draw for n from the current state of
-// rand: one rand per attempt, a refused number drawn again.
-std::vector<int> ReferenceOrder(int n);
 
 // Runs the poem command through the stand-in on the text (up to its first
 // zero byte, as an editor holds it), with rand seeded by seed first, and

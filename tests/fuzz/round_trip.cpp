@@ -28,7 +28,8 @@ std::string Bytes(const std::filesystem::path &path) {
 
 } // namespace
 
-std::string CheckLoadSaveLoad(const std::string &content, const std::string &folder) {
+std::string CheckLoadSaveLoad(const std::string &content,
+                              const std::string &folder) {
     const std::filesystem::path dir = folder;
     const std::filesystem::path source = dir / "loaded.txt";
     const std::filesystem::path target = dir / "saved.html";
@@ -44,8 +45,9 @@ std::string CheckLoadSaveLoad(const std::string &content, const std::string &fol
     if (!LoadFile(edit, source.string().c_str()))
         return "the first load failed";
     if (winstub::Text(edit) != text)
-        return "the first load gave " + std::to_string(winstub::Text(edit).size()) +
-               " bytes, not the " + std::to_string(text.size()) + " before the first zero";
+        return "the first load gave " +
+               std::to_string(winstub::Text(edit).size()) + " bytes, not the " +
+               std::to_string(text.size()) + " before the first zero";
     const BOOL saved = SaveFile(edit, target.string().c_str());
     if (winstub::Text(edit) != text)
         return "the save changed the editor text";
@@ -71,10 +73,11 @@ std::string CheckLoadSaveLoad(const std::string &content, const std::string &fol
     for (const auto &entry : std::filesystem::directory_iterator(dir))
         names.insert(entry.path().filename().string());
     if (names != std::set<std::string>{"loaded.txt", "saved.html"})
-        return "the save left " + std::to_string(names.size() - 2) + " other files";
+        return "the save left " + std::to_string(names.size() - 2) +
+               " other files";
     if (winstub::LiveBlocks() != blocks)
-        return "heap not given back: " + std::to_string(winstub::LiveBlocks() - blocks) +
-               " blocks";
+        return "heap not given back: " +
+               std::to_string(winstub::LiveBlocks() - blocks) + " blocks";
     if (!winstub::MessageBoxes().empty())
         return "a load or save showed a box";
     return "";

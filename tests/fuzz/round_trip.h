@@ -11,7 +11,8 @@ namespace oracle {
 // older file in the same folder and loads that again. Empty when the text
 // came back up to the first zero byte of content, with nothing else on the
 // disk and the heap as it was; else what went wrong.
-std::string CheckLoadSaveLoad(const std::string &content, const std::string &folder);
+std::string CheckLoadSaveLoad(const std::string &content,
+                              const std::string &folder);
 
 } // namespace oracle
 

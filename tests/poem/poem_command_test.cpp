@@ -3,6 +3,8 @@
 #include "verse.h"
 
 #include "stub_test.h"
+#include "verse_model.h"
+#include "verse_texts.h"
 
 #include <string>
 
@@ -95,10 +97,8 @@ TEST_F(PoemCommand, PageBlockIsExactlyThePageAndItsZero) {
     Main("x\r\ny'z");
     DoFileTolvane(main);
     // The largest live size seen is not recorded; instead the page's length
-    // is checked against the formula: head, 7 per verse plus its bytes,
-    // 3 per separator, tail.
-    EXPECT_EQ(Editor().size(),
-              kHead.size() + (1 + 7) + (4 + 7) + 3 + kTail.size());
+    // is checked against the model's.
+    EXPECT_EQ(Editor().size(), model::PageLength({"x", "y\\'z"}));
 }
 
 TEST_F(PoemCommand, LargestTableMakesAPage) {
@@ -109,13 +109,9 @@ TEST_F(PoemCommand, LargestTableMakesAPage) {
     DoFileTolvane(Main(text));
     ASSERT_EQ(winstub::MessageBoxes().size(), 1u);
     winstub::Reset();
-    text.clear();
-    for (int i = 0; i < 255; i++)
-        text += std::string(2047, char('a' + i % 26)) + "\r\n";
-    DoFileTolvane(Main(text));
+    DoFileTolvane(Main(LargestVerseText()));
     EXPECT_TRUE(winstub::MessageBoxes().empty());
-    EXPECT_EQ(Editor().size(),
-              kHead.size() + 255 * (2047 + 7) + 254 * 3 + kTail.size());
+    EXPECT_EQ(Editor().size(), LargestPageSize());
 }
 
 } // namespace

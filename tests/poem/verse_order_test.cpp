@@ -1,6 +1,7 @@
 // The verse order, with a generator of the test's own in place of rand (this
 // file is linked with its own build of the order code) and with rand itself.
 #include "verse.h"
+#include "verse_model.h"
 
 #include <gtest/gtest.h>
 
@@ -47,17 +48,6 @@ TEST(DrawVerseOrder, RefusedDrawIsDroppedAndTheSamePositionDrawsAgain) {
     EXPECT_EQ(g_calls, 4);
     EXPECT_EQ(std::vector<int32_t>(order, order + 3),
               (std::vector<int32_t>{3, 1, 2}));
-}
-
-// The order as first drawn: each attempt compared with every number placed.
-std::vector<int32_t> ScanningOrder(int32_t n) {
-    std::vector<int32_t> order;
-    while (int32_t(order.size()) < n) {
-        int32_t r = FakeRand() % n + 1;
-        if (std::find(order.begin(), order.end(), r) == order.end())
-            order.push_back(r);
-    }
-    return order;
 }
 
 // Generators of rand's range and wider, and one that repeats itself, so
@@ -108,7 +98,7 @@ TEST(DrawVerseOrder, DrawsAsTheScanningFormForEveryLineCount) {
             g_values.clear();
             g_generator = make();
             g_calls = 0;
-            std::vector<int32_t> want = ScanningOrder(n);
+            std::vector<int32_t> want = model::ScanningOrder(n, FakeRand);
             int wantCalls = g_calls;
             g_generator = make();
             g_calls = 0;

@@ -1,10 +1,13 @@
 // The verse table: cleaning, limits, and the escaping that keeps every line
-// one whole string of the page's script.
+// one whole string of the page's script. Each row is checked against the
+// builder and against the tests' model of it (verse_model.h), which the
+// random texts then hold the builder to.
 #include "verse.h"
+#include "verse_model.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -14,7 +17,7 @@ namespace {
 
 struct Built {
     int32_t n;
-    int32_t longLine;
+    VerseFault fault;
     std::vector<std::string> lines;
 };
 
@@ -22,13 +25,18 @@ Built Build(const std::string &text) {
     static VerseTable table;
     static VerseLengths lengths;
     Built b{};
-    b.n =
-        BuildVerseTable(text.data(), text.size(), table, lengths, &b.longLine);
+    b.n = BuildVerseTable(text.data(), text.size(), table, lengths, &b.fault);
     for (int32_t m = 0; m < b.n; m++) {
         b.lines.push_back(table[m]);
         EXPECT_EQ(lengths[m], b.lines.back().size()) << "slot " << m;
     }
     return b;
+}
+
+std::string Refusal(const Built &b) {
+    char msg[VERSE_MSG_SIZE];
+    VerseFaultMessage(&b.fault, msg, sizeof msg);
+    return msg;
 }
 
 struct CleanCase {
@@ -46,6 +54,7 @@ TEST_P(CleaningTest, YieldsTheLinesInOrder) {
     Built b = Build(GetParam().text);
     EXPECT_EQ(b.n, int32_t(GetParam().lines.size()));
     EXPECT_EQ(b.lines, GetParam().lines);
+    EXPECT_EQ(model::Build(GetParam().text).lines, GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,97 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"a\r\n \r\nb", {"a", " ", "b"}},
         CleanCase{"\t\xe9\xff\x80", {"\t\xe9\xff\x80"}},
         CleanCase{"a<b>&c\\d", {"a<b>&c\\d"}}));
-
-TEST(DelChar, RemovesOneCharacterAndKeepsTheRest) {
-    char first[] = "abcd";
-    delchar(first, 0);
-    EXPECT_STREQ(first, "bcd");
-    char last[] = "abcd";
-    delchar(last, 3);
-    EXPECT_STREQ(last, "abc");
-    EXPECT_EQ(last[3], 0);
-    char middle[] = "abcd";
-    delchar(middle, 1);
-    EXPECT_STREQ(middle, "acd");
-}
-
-// The cleaning as first described: one delchar at a time, looking again at
-// the same index after each removal.
-int32_t ReferenceClean(char *s) {
-    for (int32_t i = 0; s[i];)
-        if (s[i] == '\r')
-            delchar(s, i);
-        else
-            i++;
-    while (s[0] == '\n')
-        delchar(s, 0);
-    int32_t n = 0, lastLf = -2, i = 0;
-    while (s[i]) {
-        if (s[i] == '\n') {
-            if (i == lastLf + 1) {
-                delchar(s, i);
-                continue;
-            }
-            n++;
-            lastLf = i;
-        }
-        i++;
-    }
-    if (i - 1 != lastLf)
-        n++;
-    return n;
-}
-
-TEST(CleanVerseText, MatchesOneRemovalAtATimeOnRandomTexts) {
-    std::mt19937 rng(20261222);
-    const char alphabet[] = {'\r', '\n', '\r', '\n', 'a', ' ', '\t', '\''};
-    for (int round = 0; round < 3000; round++) {
-        std::string text(rng() % 40, ' ');
-        for (char &c : text)
-            c = alphabet[rng() % sizeof alphabet];
-        std::string fast = text, slow = text;
-        int32_t nFast = CleanVerseText(fast.data());
-        int32_t nSlow = ReferenceClean(slow.data());
-        ASSERT_EQ(nFast, nSlow) << testing::PrintToString(text);
-        ASSERT_STREQ(fast.c_str(), slow.c_str())
-            << testing::PrintToString(text);
-    }
-}
-
-// Long runs of either kind, across the blocks the cleaning scans at once
-// and across the windows it takes the text in.
-TEST(CleanVerseText, MatchesOneRemovalAtATimeAcrossBlocksAndWindows) {
-    std::mt19937 rng(7);
-    auto run = [&](char c, size_t most) {
-        return std::string(rng() % most, c);
-    };
-    for (int round = 0; round < 300; round++) {
-        std::string text;
-        size_t size = round < 290 ? 300 : 40000;
-        while (text.size() < size) {
-            switch (rng() % 5) {
-            case 0:
-                text += run('\r', 40);
-                break;
-            case 1:
-                text += run('\n', 40);
-                break;
-            case 2:
-                for (size_t k = rng() % 40; k > 0; k--)
-                    text += "\r\n";
-                break;
-            default:
-                text += run(char('a' + rng() % 26), 70);
-                break;
-            }
-        }
-        std::string fast = text, slow = text;
-        int32_t nFast = CleanVerseText(fast.data());
-        int32_t nSlow = ReferenceClean(slow.data());
-        ASSERT_EQ(nFast, nSlow) << "round " << round;
-        ASSERT_STREQ(fast.c_str(), slow.c_str()) << "round " << round;
-    }
-}
 
 struct EscapeCase {
     const char *typed;
@@ -166,6 +84,8 @@ TEST_P(EscapeTest, StoresTheLineAsTheScriptMustRead) {
     Built b = Build(GetParam().typed);
     ASSERT_EQ(b.n, 1);
     EXPECT_EQ(b.lines[0], GetParam().stored);
+    EXPECT_EQ(model::Build(GetParam().typed).lines,
+              std::vector<std::string>{GetParam().stored});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,6 +139,10 @@ TEST(BuildVerseTable, FillsSlotsToTheirLimit) {
     Built quoted = Build(std::string(2045, 'x') + "'");
     ASSERT_EQ(quoted.n, 1);
     EXPECT_EQ(quoted.lines[0].size(), 2047u);
+    // Carriage returns inside a line take no room in its slot.
+    Built returns = Build(std::string(2047, 'x') + std::string(5000, '\r'));
+    ASSERT_EQ(returns.n, 1);
+    EXPECT_EQ(returns.lines[0].size(), 2047u);
 
     std::string lines;
     for (int i = 0; i < 255; i++)
@@ -228,136 +152,67 @@ TEST(BuildVerseTable, FillsSlotsToTheirLimit) {
     EXPECT_EQ(full.lines[254], "v254");
 }
 
+// The refusals, with lines named as the user counts them: every line feed
+// starts a line, blank ones too, and a carriage return is no break.
 TEST(BuildVerseTable, RefusesTextsBeyondTheTable) {
-    std::string lines;
+    std::string many;
     for (int i = 0; i < 256; i++)
-        lines += "v\r\n";
-    Built many = Build(lines);
-    EXPECT_EQ(many.n, 0);
-    EXPECT_EQ(many.longLine, 0);
-    // Too many lines is the reason given, even after a line too long.
-    Built manyAndLong = Build("a\n" + std::string(3000, 'x') + "\n" + lines);
-    EXPECT_EQ(manyAndLong.n, 0);
-    EXPECT_EQ(manyAndLong.longLine, 0);
+        many += "v\r\n";
     std::string justFit;
     for (int i = 0; i < 253; i++)
         justFit += "v\r\n";
-    Built longInFull = Build("a\n" + std::string(3000, 'x') + "\n" + justFit);
-    EXPECT_EQ(longInFull.n, 0);
-    EXPECT_EQ(longInFull.longLine, 2);
-
-    Built longOne = Build("ok\r\n" + std::string(2048, 'x'));
-    EXPECT_EQ(longOne.n, 0);
-    EXPECT_EQ(longOne.longLine, 2);
-    // Escaping counts: 2046 bytes and one quote make 2048.
-    Built longQuoted = Build("a\n\nb\n" + std::string(2046, 'x') + "\"");
-    EXPECT_EQ(longQuoted.n, 0);
-    EXPECT_EQ(longQuoted.longLine, 3);
-}
-
-// The table as first built: the text cleaned one byte at a time, split at
-// its line feeds, and each line escaped byte by byte with every rule looked
-// up on the cleaned line.
-namespace reference {
-
-bool IsHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-           (c >= 'A' && c <= 'F');
-}
-
-bool GoodHexEscape(const std::string &s, size_t i) {
-    if (s[i] == 'x')
-        return i + 2 < s.size() && IsHex(s[i + 1]) && IsHex(s[i + 2]);
-    if (i + 4 < s.size() && IsHex(s[i + 1]) && IsHex(s[i + 2]) &&
-        IsHex(s[i + 3]) && IsHex(s[i + 4]))
-        return true;
-    if (i + 1 >= s.size() || s[i + 1] != '{')
-        return false;
-    size_t k = i + 2;
-    long value = 0;
-    for (; k < s.size() && IsHex(s[k]); k++) {
-        value = value * 16 + std::stol(std::string(1, s[k]), nullptr, 16);
-        if (value > 0x10FFFF)
-            return false;
+    const std::string tooLong = std::string(2048, 'x');
+    const struct {
+        std::string text;
+        std::string refusal;
+    } cases[] = {
+        {many, "Too many lines: a poem can hold at most 255."},
+        // Too many lines is the reason given, even after a line too long.
+        {"a\n" + std::string(3000, 'x') + "\n" + many,
+         "Too many lines: a poem can hold at most 255."},
+        {"a\n" + std::string(3000, 'x') + "\n" + justFit,
+         "Line 2 is too long: a line can hold at most 2047 bytes."},
+        {"ok\r\n" + tooLong,
+         "Line 2 is too long: a line can hold at most 2047 bytes."},
+        {"\n\r\n\n\r\n" + tooLong,
+         "Line 5 is too long: a line can hold at most 2047 bytes."},
+        {"a\rb\r\r\n" + tooLong + "\n",
+         "Line 2 is too long: a line can hold at most 2047 bytes."},
+        // Escaping counts: 2046 bytes and one quote make 2048.
+        {"a\n\nb\n" + std::string(2046, 'x') + "\"",
+         "Line 4 is too long: with its quote marks escaped it takes 2048 "
+         "bytes, and a line can hold at most 2047 bytes."},
+        {std::string(1024, '\''),
+         "Line 1 is too long: with its quote marks escaped it takes 2048 "
+         "bytes, and a line can hold at most 2047 bytes."},
+        {std::string(2047, '"'),
+         "Line 1 is too long: with its quote marks escaped it takes 4094 "
+         "bytes, and a line can hold at most 2047 bytes."},
+    };
+    for (const auto &c : cases) {
+        Built b = Build(c.text);
+        EXPECT_EQ(b.n, 0) << testing::PrintToString(c.text);
+        EXPECT_EQ(Refusal(b), c.refusal) << testing::PrintToString(c.text);
+        EXPECT_EQ(model::Build(c.text).refusal, c.refusal)
+            << testing::PrintToString(c.text);
     }
-    return k > i + 2 && k < s.size() && s[k] == '}';
 }
-
-std::string Escape(const std::string &line) {
-    std::string out;
-    for (size_t i = 0; i < line.size();) {
-        char c = line[i];
-        if (c == '\\') {
-            size_t run = 0;
-            while (i < line.size() && line[i] == '\\')
-                run++, i++;
-            out.append(run, '\\');
-            char next = i < line.size() ? line[i] : 0;
-            if (run % 2 == 1 &&
-                (next == 0 || next == '\'' || next == '"' ||
-                 ((next == 'x' || next == 'u') && !GoodHexEscape(line, i))))
-                out += '\\';
-        } else if (c == '\'' || c == '"') {
-            out += '\\';
-            out += c;
-            i++;
-        } else if (line.size() - i >= 8 &&
-                   std::equal(line.begin() + i, line.begin() + i + 8,
-                              "</script", [](char a, char b) {
-                                  return (a >= 'A' && a <= 'Z' ? a | 0x20
-                                                               : a) == b;
-                              })) {
-            out += "<\\/";
-            i += 2;
-        } else {
-            out += c;
-            i++;
-        }
-    }
-    return out;
-}
-
-Built Build(std::string text) {
-    text = text.substr(0, text.find('\0'));
-    std::string cleaned;
-    for (char c : text)
-        if (c == '\n' ? !cleaned.empty() && cleaned.back() != '\n' : c != '\r')
-            cleaned += c;
-    std::vector<std::string> lines{""};
-    for (char c : cleaned)
-        if (c == '\n')
-            lines.emplace_back();
-        else
-            lines.back() += c;
-    if (lines.size() > 1 && lines.back().empty())
-        lines.pop_back();
-    Built b{};
-    if (lines.size() > VERSE_SLOTS)
-        return b;
-    for (size_t k = 0; k < lines.size(); k++) {
-        std::string escaped = Escape(lines[k]);
-        if (escaped.size() > VERSE_MAX_BYTES) {
-            b.longLine = int32_t(k + 1);
-            b.lines.clear();
-            return b;
-        }
-        b.lines.push_back(escaped);
-    }
-    b.n = int32_t(lines.size());
-    return b;
-}
-
-} // namespace reference
 
 // Texts of short lines and of lines near a slot's limit, with every byte the
-// escaping looks at, broken line ends, and now and then a zero byte.
+// escaping looks at, broken line ends, long runs of line ends, and now and
+// then a zero byte.
 std::string RandomText(std::mt19937 &rng) {
     static const std::vector<std::string> pieces = {
         "a", "b",        " ",        "\xe9",  "\\",   "\\\\",    "'",  "\"",
         "<", "</script", "</SCRIPT", "x",     "u",    "{",       "}",  "0",
         "7", "F",        "1F600",    "\\x41", "\\u{", "\\u00e9", "\r", "\t"};
-    static const std::vector<std::string> ends = {"\r\n", "\n",       "\r\r\n",
-                                                  "\n\n", "\r\n\r\n", ""};
+    static const std::vector<std::string> ends = {"\r\n",
+                                                  "\n",
+                                                  "\r\r\n",
+                                                  "\n\n",
+                                                  "\r\n\r\n",
+                                                  "",
+                                                  "\r\n\r\n\r\n\r\n\r\n\r\n"};
     std::string text;
     // Near 255 lines once joined and emptied ones go, all short, so that the
     // count decides.
@@ -378,29 +233,33 @@ std::string RandomText(std::mt19937 &rng) {
     return text;
 }
 
-TEST(BuildVerseTable, MatchesTheByteByByteRoadOnRandomTexts) {
+TEST(BuildVerseTable, MatchesTheModelOnRandomTexts) {
     std::mt19937 rng(20261222);
     static VerseTable table;
     static VerseLengths lengths;
     for (int round = 0; round < 3000; round++) {
         const std::string text = RandomText(rng);
+        const std::string shown = testing::PrintToString(text);
         std::string read = text;
         std::memset(table, 0x7f, sizeof table);
-        int32_t longLine = -1;
-        int32_t n = BuildVerseTable(read.data(), read.size(), table, lengths,
-                                    &longLine);
-        Built want = reference::Build(text);
-        ASSERT_EQ(n, want.n) << "round " << round;
-        ASSERT_EQ(longLine, want.longLine) << "round " << round;
-        ASSERT_EQ(read, text) << "the text was changed, round " << round;
-        for (int32_t m = 0; m < n; m++) {
-            ASSERT_EQ(std::string(table[m], lengths[m]), want.lines[m])
-                << "round " << round << ", slot " << m;
-            ASSERT_EQ(table[m][lengths[m]], 0) << "round " << round;
+        Built got{};
+        got.n = BuildVerseTable(read.data(), read.size(), table, lengths,
+                                &got.fault);
+        const model::Table want = model::Build(text);
+        ASSERT_EQ(got.n, int32_t(want.lines.size())) << shown;
+        ASSERT_EQ(read, text) << "the text was changed: " << shown;
+        if (got.n == 0) {
+            ASSERT_EQ(Refusal(got), want.refusal) << shown;
+            continue;
         }
-        for (int32_t m = n; n > 0 && m < VERSE_SLOTS; m++)
+        for (int32_t m = 0; m < got.n; m++) {
+            ASSERT_EQ(std::string(table[m], lengths[m]), want.lines[m])
+                << "slot " << m << " of " << shown;
+            ASSERT_EQ(table[m][lengths[m]], 0) << shown;
+        }
+        for (int32_t m = got.n; m < VERSE_SLOTS; m++)
             ASSERT_EQ(table[m][0], 0x7f)
-                << "slot " << m << " written, round " << round;
+                << "slot " << m << " written: " << shown;
     }
 }
 
@@ -409,19 +268,35 @@ TEST(BuildVerseTable, StopsAtAZeroByteOrTheGivenLength) {
               (std::vector<std::string>{"a", "b"}));
     static VerseTable table;
     static VerseLengths lengths;
-    int32_t longLine;
+    VerseFault fault;
     const char text[] = "one\r\ntwo";
-    ASSERT_EQ(BuildVerseTable(text, 4, table, lengths, &longLine), 1);
+    ASSERT_EQ(BuildVerseTable(text, 4, table, lengths, &fault), 1);
     EXPECT_STREQ(table[0], "one");
 }
 
-TEST(VerseFaultMessage, SaysWhyTheTextWasRefused) {
-    char msg[96];
-    VerseFaultMessage(0, msg, sizeof msg);
-    EXPECT_STREQ(msg, "Too many lines: a poem can hold at most 255.");
-    VerseFaultMessage(17, msg, sizeof msg);
-    EXPECT_STREQ(msg,
-                 "Line 17 is too long: a line can hold at most 2047 bytes.");
+TEST(VerseFaultMessage, SaysWhyTheTextWasRefusedInTheRoomGiven) {
+    const struct {
+        VerseFault fault;
+        const char *message;
+    } cases[] = {
+        {{0, 0}, "Too many lines: a poem can hold at most 255."},
+        {{17, 0}, "Line 17 is too long: a line can hold at most 2047 bytes."},
+        {{3, 2050},
+         "Line 3 is too long: with its quote marks escaped it takes 2050 "
+         "bytes, and a line can hold at most 2047 bytes."},
+    };
+    for (const auto &c : cases) {
+        char msg[VERSE_MSG_SIZE];
+        VerseFaultMessage(&c.fault, msg, sizeof msg);
+        EXPECT_STREQ(msg, c.message);
+    }
+    // The longest message there can be still fits whole.
+    char msg[VERSE_MSG_SIZE + 1] = {};
+    msg[VERSE_MSG_SIZE] = 1;
+    VerseFault longest = {INT32_MAX, 2 * VERSE_MAX_BYTES};
+    VerseFaultMessage(&longest, msg, VERSE_MSG_SIZE);
+    EXPECT_LT(std::strlen(msg), size_t(VERSE_MSG_SIZE) - 1);
+    EXPECT_EQ(msg[VERSE_MSG_SIZE], 1);
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # tolvane.exe must run on a stock Windows with nothing installed beside it:
-# it imports only the system's own DLLs, is a GUI program, and reserves the
-# stack that the poem command's verse table needs.
+# it imports only the system's own DLLs (the C library of them is msvcrt,
+# on every Windows; the Universal CRT is not there before Windows 10), is a
+# GUI program, and reserves the stack that the poem command's verse table
+# needs.
 # usage: check-imports.sh OBJDUMP EXE
 set -euo pipefail
 objdump=$1 exe=$2
 headers=$("$objdump" -p "$exe")
 
-allowed='^(kernel32|user32|gdi32|comdlg32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+allowed='^(kernel32|user32|gdi32|comdlg32|msvcrt)\.dll$'
 status=0
 dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
 if [ -z "$dlls" ]; then

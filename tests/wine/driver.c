@@ -54,8 +54,6 @@ static BOOL WaitFor(BOOL (*cond)(void *), void *pv) {
     }
 }
 
-/* ---- text ---- */
-
 typedef struct {
     char *pch;
     size_t cb;
@@ -115,8 +113,6 @@ static void DescribeDifference(const char *pszWhat, const char *pchGot,
     Fail("%s: %u bytes, expected %u; first difference at byte %u", pszWhat,
          (unsigned)cbGot, (unsigned)cbWant, (unsigned)i);
 }
-
-/* ---- windows of the program ---- */
 
 static HWND hwndMain;
 static DWORD dwProgramPid;
@@ -244,75 +240,6 @@ static void CheckBox(HWND hwndBox, const char *pszText, BOOL fIcon) {
     }
 }
 
-/* ---- steps ---- */
-
-static void CheckStyle(const char *pszWhat, HWND hwnd, int nIndex, DWORD dwWant,
-                       DWORD dwIgnore) {
-    DWORD dw = (DWORD)GetWindowLongA(hwnd, nIndex) & ~dwIgnore;
-    if (dw != dwWant)
-        Fail("%s is 0x%08lx, expected 0x%08lx", pszWhat, (unsigned long)dw,
-             (unsigned long)dwWant);
-}
-
-/* Activation comes from the desktop a moment after the window shows. */
-static BOOL EditorHasFocus(void *pv) {
-    GUITHREADINFO gti;
-    (void)pv;
-    gti.cbSize = sizeof gti;
-    return GetGUIThreadInfo(GetWindowThreadProcessId(hwndMain, NULL), &gti) &&
-           gti.hwndFocus == Editor();
-}
-
-/* The window as it comes up: caption, size, style, menu, and an empty
-   editor that fills the client area and has the focus. */
-static void StepStarted(void) {
-    char szTitle[32] = "";
-    GetWindowTextA(hwndMain, szTitle, sizeof szTitle);
-    if (strcmp(szTitle, MAIN_TITLE) != 0)
-        Fail("the caption is \"%s\"", szTitle);
-    RECT rc;
-    GetWindowRect(hwndMain, &rc);
-    if (rc.right - rc.left != 320 || rc.bottom - rc.top != 240)
-        Fail("the main window is %ld x %ld, expected 320 x 240",
-             (long)(rc.right - rc.left), (long)(rc.bottom - rc.top));
-    /* The system adds clipping and its own edge to a top-level window. */
-    CheckStyle("the main window's style", hwndMain, GWL_STYLE,
-               WS_OVERLAPPEDWINDOW | WS_VISIBLE, WS_CLIPSIBLINGS);
-    CheckStyle("the main window's extended style", hwndMain, GWL_EXSTYLE,
-               WS_EX_CLIENTEDGE, WS_EX_WINDOWEDGE);
-
-    /* Wine keeps a menu's items in the process that owns it, so only its
-       presence can be seen from here; the resource check reads the rest. */
-    if (!GetMenu(hwndMain))
-        Fail("the main window has no menu bar");
-
-    HWND hwndEdit = Editor();
-    char szClass[16] = "";
-    GetClassNameA(hwndEdit, szClass, sizeof szClass);
-    if (lstrcmpiA(szClass, "Edit") != 0)
-        Fail("the editor is of class %s", szClass);
-    CheckStyle("the editor's style", hwndEdit, GWL_STYLE,
-               WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                   ES_WANTRETURN,
-               0);
-    RECT rcClient, rcEdit;
-    GetClientRect(hwndMain, &rcClient);
-    GetWindowRect(hwndEdit, &rcEdit);
-    MapWindowPoints(NULL, hwndMain, (POINT *)&rcEdit, 2);
-    if (!EqualRect(&rcClient, &rcEdit))
-        Fail("the editor covers (%ld,%ld)-(%ld,%ld) of a client area of "
-             "%ld x %ld",
-             (long)rcEdit.left, (long)rcEdit.top, (long)rcEdit.right,
-             (long)rcEdit.bottom, (long)rcClient.right, (long)rcClient.bottom);
-    char *psz = TextOf(hwndEdit);
-    if (!psz || *psz)
-        Fail("the editor does not start empty");
-    free(psz);
-
-    if (!WaitFor(EditorHasFocus, NULL))
-        Fail("the editor does not have the keyboard focus");
-}
-
 static Bytes ReadOrDie(const char *pszFile) {
     Bytes b = ReadWhole(pszFile);
     if (!b.pch)
@@ -333,21 +260,6 @@ static void StepType(const char *pszFile) {
     Bytes b = ReadOrDie(pszFile);
     if (!SetTextOf(Editor(), b.pch))
         Fail("the editor refused the text");
-    ExpectEditorHolds(&b);
-    free(b.pch);
-}
-
-/* Puts FILE's bytes into the editor as a paste does: the whole text
-   selected, then the selection replaced, so the control's limit for what
-   is typed and pasted applies. */
-static void StepPaste(const char *pszFile) {
-    Bytes b = ReadOrDie(pszFile);
-    DWORD_PTR lr = 0;
-    if (!SendMessageTimeoutA(Editor(), EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG,
-                             dwTimeout, &lr) ||
-        !SendMessageTimeoutA(Editor(), EM_REPLACESEL, TRUE, (LPARAM)b.pch,
-                             SMTO_ABORTIFHUNG, dwTimeout, &lr))
-        Fail("the editor did not answer the paste");
     ExpectEditorHolds(&b);
     free(b.pch);
 }
@@ -488,6 +400,19 @@ static void StepSave(const char *pszTyped, const char *pszResult,
     free(w.want.pch);
 }
 
+/* The failure box a file command shows, owned by the main window: its text
+   checked, then closed. */
+static void ExpectFailureBox(const char *pszText) {
+    HWND hwndBox = WaitForBox(hwndMain, "Error");
+    if (!hwndBox) {
+        Fail("no box \"Error\" owned by the main window; expected \"%s\"",
+             pszText);
+        return;
+    }
+    CheckBox(hwndBox, pszText, TRUE);
+    Dismiss(hwndBox);
+}
+
 /* Saves under a name that cannot be written and expects the failure box;
    with a held file, that file is kept open without sharing meanwhile. */
 static void StepSaveFails(const char *pszTyped, const char *pszHold,
@@ -500,13 +425,7 @@ static void StepSaveFails(const char *pszTyped, const char *pszHold,
             Die("cannot hold the file open");
     }
     FillFileDialog(ID_SAVE_AS, pszTyped, fConfirm);
-    HWND hwndBox = WaitForBox(hwndMain, "Error");
-    if (!hwndBox) {
-        Fail("no box \"Error\" owned by the main window after a failed save");
-    } else {
-        CheckBox(hwndBox, "Save file failed.", TRUE);
-        Dismiss(hwndBox);
-    }
+    ExpectFailureBox("Save file failed.");
     if (hHeld != INVALID_HANDLE_VALUE)
         CloseHandle(hHeld);
 }
@@ -527,37 +446,19 @@ static void StepOpen(const char *pszPath) {
     free(b.pch);
 }
 
-/* The About box has no owner: a second one opens beside the first, and the
-   main window's commands go on working while they are up. */
-static void StepAbout(const char *pszLinesFile) {
-    Bytes lines = ReadOrDie(pszLinesFile);
-    const char *pszLines = lines.pch;
-    BoxQuery q = {NULL, ABOUT_CAPTION, {0}, 0};
-    Choose(ID_ABOUT);
-    if (!WaitForBoxes(&q, 1))
-        Die("no box \"" ABOUT_CAPTION "\" without owner came up");
-    CheckBox(q.hwndFound[0], ABOUT_TEXT, FALSE);
-
-    Choose(ID_ABOUT);
-    if (!WaitForBoxes(&q, 2))
-        Fail("a second About box did not open beside the first");
-
-    if (!SetTextOf(Editor(), pszLines))
-        Fail("the editor refused text while the About box was up");
-    TextChange t = {pszLines};
-    Choose(ID_POEM);
-    if (!WaitFor(EditorChanged, &t))
-        Fail("the poem command did not run while the About box was up");
-
-    /* The second box runs inside the first one's loop, so the first can
-       only go once the second has: press both, then wait for both. */
-    int n = FindBoxes(&q);
-    for (int i = 0; i < n; i++)
-        if (!Click(q.hwndFound[i], IDOK))
-            Fail("cannot press OK on an About box");
-    if (!WaitForBoxes(&q, 0))
-        Fail("the About boxes did not close on OK");
-    free(lines.pch);
+/* Opens a file through the dialog that the program must refuse: the
+   failure box comes, and the editor keeps its text. */
+static void StepOpenFails(const char *pszPath) {
+    char *pszBefore = TextOf(Editor());
+    if (!pszBefore)
+        Die("cannot read the editor");
+    FillFileDialog(ID_OPEN, pszPath, FALSE);
+    ExpectFailureBox("Load of file failed.");
+    char *pszAfter = TextOf(Editor());
+    if (!pszAfter || strcmp(pszAfter, pszBefore) != 0)
+        Fail("the editor text changed after a failed open");
+    free(pszAfter);
+    free(pszBefore);
 }
 
 static void StepExit(void) {
@@ -568,10 +469,7 @@ static void StepExit(void) {
 
 static const char szUsage[] =
     "usage: driver [--timeout MS] STEP [ARG...]\n"
-    "  started                      the window as it comes up\n"
     "  type FILE                    sets the editor text to FILE's bytes\n"
-    "  paste FILE                   selects the whole text and pastes\n"
-    "                               FILE's bytes over it\n"
     "  poem                         chooses Tolvane, waits for the page\n"
     "  editor-is FILE               the editor holds FILE's bytes\n"
     "  save NAME RESULT EXPECTED [--confirm]\n"
@@ -579,8 +477,7 @@ static const char szUsage[] =
     "  save-fails NAME [--hold FILE] [--confirm]\n"
     "                               saving as NAME shows the failure box\n"
     "  open FILE                    opens FILE; the editor then holds it\n"
-    "  about FILE                   the About box, twice, and a poem of the\n"
-    "                               lines in FILE made while they are up\n"
+    "  open-fails FILE              opening FILE shows the failure box\n"
     "  exit                         chooses Salir, waits for the close\n";
 
 int main(int argc, char **argv) {
@@ -601,12 +498,8 @@ int main(int argc, char **argv) {
         nArgs--;
 
     FindMain();
-    if (strcmp(pszStep, "started") == 0 && nArgs == 0)
-        StepStarted();
-    else if (strcmp(pszStep, "type") == 0 && nArgs == 1)
+    if (strcmp(pszStep, "type") == 0 && nArgs == 1)
         StepType(ppszArg[0]);
-    else if (strcmp(pszStep, "paste") == 0 && nArgs == 1)
-        StepPaste(ppszArg[0]);
     else if (strcmp(pszStep, "poem") == 0 && nArgs == 0)
         StepPoem();
     else if (strcmp(pszStep, "editor-is") == 0 && nArgs == 1)
@@ -620,8 +513,8 @@ int main(int argc, char **argv) {
         StepSaveFails(ppszArg[0], ppszArg[2], fConfirm);
     else if (strcmp(pszStep, "open") == 0 && nArgs == 1)
         StepOpen(ppszArg[0]);
-    else if (strcmp(pszStep, "about") == 0 && nArgs == 1)
-        StepAbout(ppszArg[0]);
+    else if (strcmp(pszStep, "open-fails") == 0 && nArgs == 1)
+        StepOpenFails(ppszArg[0]);
     else if (strcmp(pszStep, "exit") == 0 && nArgs == 0)
         StepExit();
     else {

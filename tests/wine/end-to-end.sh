@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The real tolvane.exe under Wine, driven from outside as a user would: lines
-# typed into the editor, "Tolvane", the save and open dialogs, a failed save,
-# the About box and "Salir"; then, in a second run, the largest poem pasted
-# and made into its page. Everything runs in a throw-away Wine prefix, on a
-# private Xvfb display when there is no display, and is ended at the close.
+# typed into the editor, "Tolvane" (its page compared with the one the
+# cross-built companion makes), the save and open dialogs, the failed saves,
+# an open refused for its size, and "Salir"; then, in a second run, the
+# largest poem made into its page. The window itself, its About box and the
+# editor's limits are tested in wine.window. Everything runs in a throw-away
+# Wine prefix, on a private Xvfb display when there is no display, and is
+# ended at the close.
 #
 # usage: end-to-end.sh WINDOWS_BUILD_DIR VERSES_FILE
 # With TOLVANE_SCREENSHOT=FILE.png a picture of the screen is taken once the
@@ -36,8 +39,7 @@ expected_page() {
 }
 expected_page "$verses" "$work/expected.html"
 # The largest text a poem holds, as tests/common/verse_texts.h writes it:
-# 255 lines of 2047 bytes, each of one letter, CR LF after each; about ten
-# times what the edit control takes by default.
+# 255 lines of 2047 bytes, each of one letter, CR LF after each.
 awk 'BEGIN {
   for (i = 0; i < 255; i++) {
     line = sprintf("%2047s", "")
@@ -89,7 +91,6 @@ close_program() {
 }
 
 start_program
-step "the window comes up as it should" started
 step "lines typed into the editor" type "$(winpath "$verses")"
 if [ -n "${TOLVANE_SCREENSHOT:-}" ]; then
   import -display "$DISPLAY" -window root "$TOLVANE_SCREENSHOT"
@@ -110,6 +111,12 @@ check "the saved page is the companion's page" \
 # Bytes above 127, quotes, markup and a bare line feed come back unchanged.
 printf 'Ma\361ana \"azul\"\r\n<b>&amp;</b>\nfin' >"$work/abierto.txt"
 step "a file opened through the open dialog" open "$(winpath "$work/abierto.txt")"
+# Past the largest text Tolvane takes (16 MiB): refused before a byte is
+# read, where the edit control would take minutes over it or fall.
+head -c $((18 << 20)) < <(yes 'a line of verse, typed and typed again') >"$work/grande.txt"
+step "an 18 MiB file refused with the failure box, the editor's text kept" \
+  open-fails "$(winpath "$work/grande.txt")"
+rm "$work/grande.txt"
 
 : >"$work/empty.txt"
 step "the editor emptied" type "$(winpath "$work/empty.txt")"
@@ -130,16 +137,11 @@ check "no file of a failed save is left behind" \
   diff <(echo "$listing_before") <(ls -A "$work")
 check "the held file is untouched" test -f "$work/ocupado.html" -a ! -s "$work/ocupado.html"
 
-step "the About box, twice, with the window still at work" about "$(winpath "$verses")"
-
 close_program
 
 # A second run, so that its first poem command draws as the companion does.
 start_program
-step "the window comes up again" started
-step "lines typed into the editor" type "$(winpath "$verses")"
-step "the largest poem pasted over them, whole" \
-  paste "$(winpath "$work/largest.txt")"
+step "the largest poem typed into the editor" type "$(winpath "$work/largest.txt")"
 step "Tolvane makes its page" poem
 step "the editor holds the page that tolvane-page makes of it" \
   editor-is "$(winpath "$work/largest.html")"

@@ -10,7 +10,6 @@
 
 #define WINAPI
 #define CALLBACK
-
 typedef int BOOL;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
@@ -26,7 +25,6 @@ typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 typedef intptr_t INT_PTR;
 typedef uintptr_t SIZE_T;
-
 typedef void *HANDLE;
 typedef struct HWND__ *HWND;
 typedef struct HINSTANCE__ *HINSTANCE;
@@ -39,12 +37,10 @@ typedef HANDLE HGLOBAL;
 
 #define TRUE 1
 #define FALSE 0
-
 #define LOWORD(l) ((WORD)(((uintptr_t)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((uintptr_t)(l)) >> 16) & 0xffff))
 #define MAKELPARAM(l, h) ((LPARAM)(((WORD)(l)) | ((DWORD)((WORD)(h))) << 16))
 #define MAKEINTRESOURCEA(i) ((LPSTR)((uintptr_t)((WORD)(i))))
-
 #define MAX_PATH 260
 
 typedef LRESULT(CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -75,15 +71,12 @@ typedef struct tagWNDCLASSEXA {
 #define WM_DESTROY 0x0002
 #define WM_SIZE 0x0005
 #define WM_SETFOCUS 0x0007
-#define WM_SETTEXT 0x000C
-#define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_SETFONT 0x0030
 #define WM_COMMAND 0x0111
-
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
 
@@ -94,22 +87,16 @@ typedef struct tagWNDCLASSEXA {
 // Caption, system menu, sizing frame, minimise and maximise boxes.
 #define WS_OVERLAPPEDWINDOW 0x00CF0000L
 #define WS_EX_CLIENTEDGE 0x00000200L
-
 #define ES_MULTILINE 0x0004L
 #define ES_WANTRETURN 0x1000L
-
-#define EM_REPLACESEL 0x00C2
 #define EM_SETLIMITTEXT 0x00C5
-
 #define CW_USEDEFAULT ((int)0x80000000)
-
 #define SW_SHOWNORMAL 1
 
 #define MB_OK 0x00000000L
 #define MB_ICONEXCLAMATION 0x00000030L
 #define MB_SYSTEMMODAL 0x00001000L
 #define IDOK 1
-
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 #define COLOR_WINDOW 5
@@ -143,7 +130,6 @@ HGDIOBJ WINAPI GetStockObject(int);
 #define GMEM_FIXED 0x0000
 #define GMEM_ZEROINIT 0x0040
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
-
 HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T);
 HGLOBAL WINAPI GlobalFree(HGLOBAL);
 
@@ -154,7 +140,6 @@ typedef struct _OVERLAPPED *LPOVERLAPPED;
 #define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
 #define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFF)
-
 #define GENERIC_READ 0x80000000
 #define GENERIC_WRITE 0x40000000
 #define FILE_SHARE_READ 0x00000001
@@ -172,7 +157,6 @@ typedef struct _OVERLAPPED *LPOVERLAPPED;
 #define FILE_ATTRIBUTE_NOT_CONTENT_INDEXED 0x00002000
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 #define MOVEFILE_WRITE_THROUGH 0x00000008
-
 #define ERROR_FILE_NOT_FOUND 2
 #define ERROR_ACCESS_DENIED 5
 #define ERROR_NOT_ENOUGH_MEMORY 8
@@ -191,8 +175,32 @@ DWORD WINAPI GetFileAttributesA(LPCSTR);
 BOOL WINAPI SetFileAttributesA(LPCSTR, DWORD);
 UINT WINAPI GetTempFileNameA(LPCSTR, LPCSTR, UINT, LPSTR);
 DWORD WINAPI GetLastError(void);
-void WINAPI SetLastError(DWORD);
 
-#include "commdlg.h"
+// The common file dialogs (COMDLG32), answered by the tests through winstub.h.
+// Only the fields that the program or its tests use, in the platform's order.
+typedef struct tagOFNA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    LPCSTR lpstrFilter;
+    DWORD nFilterIndex;
+    LPSTR lpstrFile;
+    DWORD nMaxFile;
+    LPCSTR lpstrInitialDir;
+    LPCSTR lpstrTitle;
+    DWORD Flags;
+    LPCSTR lpstrDefExt;
+    DWORD FlagsEx; // added by Windows 2000, past the older size
+} OPENFILENAMEA, *LPOPENFILENAMEA;
+
+#define OPENFILENAME_SIZE_VERSION_400A offsetof(OPENFILENAMEA, FlagsEx)
+
+#define OFN_OVERWRITEPROMPT 0x00000002
+#define OFN_HIDEREADONLY 0x00000004
+#define OFN_PATHMUSTEXIST 0x00000800
+#define OFN_FILEMUSTEXIST 0x00001000
+#define OFN_EXPLORER 0x00080000
+
+BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn);
+BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn);
 
 #endif

@@ -6,14 +6,13 @@
 #include <windows.h>
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace winstub {
 
-// Forgets every window, class, queued message, record, hook and planned
-// fault. Heap blocks are not touched: a test checks LiveBlocks() itself.
+// Forgets every window, class, record and planned fault. Heap blocks are not
+// touched: a test checks LiveBlocks() itself.
 void Reset();
 
 // Makes the nth next call of the named stand-in function fail (1 = the very
@@ -36,49 +35,34 @@ struct MessageBoxRecord {
 // Every box answers IDOK at once.
 const std::vector<MessageBoxRecord> &MessageBoxes();
 
-// The top-level window made last, while it lives: the program's main window
-// once WinMain has made it.
-HWND LastTopLevelWindow();
-
-// A top-level window handled by DefWindowProcA, with an "EDIT" child of the
-// given id holding the given text, made without the counted calls; for
-// commands that only need a main window and its editor.
-HWND MakeMainWindow(int editorId, const std::string &editorText);
+// A top-level window handled by proc, with an "EDIT" child of the given id
+// holding the given text, made without the counted calls and without
+// WM_CREATE; for commands that only need a main window and its editor.
+HWND MakeMainWindow(int editorId, const std::string &editorText,
+                    WNDPROC proc = DefWindowProcA);
 // Reads or replaces a window's text without going through the counted calls.
 std::string Text(HWND hwnd);
 void SetText(HWND hwnd, const std::string &text);
 
-// Called when GetMessageA finds the queue empty; it may post messages. When
-// there is no hook, or it returns false, or the queue is still empty, the
-// stand-in aborts: a real message loop would wait forever there.
-void OnIdle(std::function<bool()> hook);
-
 struct FileDialogRecord {
-    bool save = false;
-    OPENFILENAMEA request{}; // as the program filled it in
-    std::string filter; // every byte up to and including the final double zero
+    OPENFILENAMEA request;   // as the program filled it in
     std::string fileOnEntry; // the name buffer's text when the dialog opened
-    std::string defaultExtension;
 };
 const std::vector<FileDialogRecord> &FileDialogs();
 // Answers the next file dialogs, one answer each, in order: a path is copied
 // into the name buffer (as the dialog would) and the dialog returns nonzero;
-// cancel, or no answer left, makes it return zero.
-struct FileDialogAnswer {
-    bool cancel = false;
-    std::string path;
-};
-void AnswerFileDialog(const FileDialogAnswer &answer);
+// "" (a cancel), or no answer left, makes it return zero.
+void AnswerFileDialog(const std::string &path);
 
 // The file functions pass through to POSIX on real files named with '/'.
-// Planned failures: CloseHandle still closes the handle, as the kernel does;
-// WriteFile writes the first half of the bytes, like a disk that fills up.
+// A planned failure of CloseHandle still closes the handle, as the kernel
+// does; one of WriteFile writes the first half, like a disk that fills up.
 int OpenFiles(); // handles not yet closed
 // The next GetFileSize reports this size, as if the file changed under it.
 void FakeNextFileSize(unsigned long long size);
-// The next call of ReadFile or WriteFile (name) moves at most bytes bytes and
-// still reports success, as a pipe or a network file may.
-void ShortenNextTransfer(const std::string &name, DWORD bytes);
+// The next call of ReadFile or WriteFile moves at most bytes bytes and still
+// reports success, as a pipe or a network file may.
+void ShortenNextTransfer(DWORD bytes);
 
 } // namespace winstub
 

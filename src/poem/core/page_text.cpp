@@ -18,15 +18,12 @@ extern const char PAGE_HEAD[] =
     "Tolvane"
     "!!!, un programa de "
     "Orvanda"
-    " ("
-    PUBLISHER_SITE_ADDRESS
-    ")</title>"
+    " (" PUBLISHER_SITE_ADDRESS ")</title>"
     "<meta http-equiv=\"content-type\" content=\"text/html; "
     "charset=ISO-8859-1\" />"
     "<meta id=\"description\" content=\""
     "orvanda"
-    " ("
-    PUBLISHER_SITE_DOMAIN
+    " (" PUBLISHER_SITE_DOMAIN
     ") es un sitio cubano de net art, arte digital, hipertextos, literatura "
     "y artes plasticas. Tenemos una coleccion de revistas digitales cubanas\" "
     "/>"

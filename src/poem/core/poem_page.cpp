@@ -46,10 +46,10 @@ void WritePoemPage(char *pszPage, const VerseTable table,
 int32_t PreparePoemPage(const char *pszText, size_t cchText, VerseTable table,
                         VerseLengths lengths, size_t *pcbPage, char *pszMsg,
                         size_t cbMsg) {
-    int32_t nLongLine;
-    int32_t n = BuildVerseTable(pszText, cchText, table, lengths, &nLongLine);
+    VerseFault fault;
+    int32_t n = BuildVerseTable(pszText, cchText, table, lengths, &fault);
     if (n == 0) {
-        VerseFaultMessage(nLongLine, pszMsg, cbMsg);
+        VerseFaultMessage(&fault, pszMsg, cbMsg);
         return 0;
     }
     *pcbPage = PoemPageLength(lengths, n);

@@ -11,6 +11,8 @@
 #define VERSE_SLOT_SIZE 2048
 #define VERSE_MAX_BYTES (VERSE_SLOT_SIZE - 1)
 #define VERSE_ORDER_SIZE 256
+/* The largest text Tolvane takes, from a file or from standard input. */
+#define TEXT_MAX_BYTES ((size_t)16 * 1024 * 1024)
 
 typedef char VerseTable[VERSE_SLOTS][VERSE_SLOT_SIZE];
 typedef int32_t VerseOrder[VERSE_ORDER_SIZE];
@@ -20,25 +22,31 @@ typedef uint16_t VerseLengths[VERSE_SLOTS];
 extern const char PAGE_HEAD[];
 extern const char PAGE_TAIL[];
 
-/* Removes the character at index i of psz; the rest moves up one place. */
-void delchar(char *psz, int32_t i);
+/* Why a text was refused: nLine is the number of the first line too long
+   for a slot, counted in the text as given (from 1; every line feed starts
+   a line, blank ones too), or 0 when there are too many lines; cbEscaped is
+   that line's escaped length when only its escaping is too long, else 0. */
+typedef struct {
+    int32_t nLine;
+    int32_t cbEscaped;
+} VerseFault;
 
-/* Drops every carriage return, the leading line feeds and every empty line
-   of pszText in place, in one pass; returns the number of lines left. */
-int32_t CleanVerseText(char *pszText);
+/* A message buffer of this size holds every refusal. */
+#define VERSE_MSG_SIZE 160
 
-/* Reads the text's cchText bytes (up to a zero byte, if one comes first) and
-   fills table with its lines as CleanVerseText would leave them, escaped for
-   a string of the page's script, one slot each, and lengths with their
-   lengths. The text itself is left as it is. Returns the line count N (1 to
-   255), or 0 when the text does not fit the table: then *pnLongLine is the
-   number of the first line that is too long, or 0 when there are too many
-   lines; nothing is ever written past a slot. */
+/* Reads the text's cchText bytes (up to a zero byte, if one comes first)
+   and fills table with its lines, escaped for a string of the page's script,
+   one slot each, and lengths with their lengths. A line is taken without its
+   carriage returns, and one with nothing left is dropped. The text itself is
+   left as it is. Returns the line count N (1 to 255), or 0 with *pFault
+   saying why when the text does not fit the table; nothing is ever written
+   past a slot. */
 int32_t BuildVerseTable(const char *pszText, size_t cchText, VerseTable table,
-                        VerseLengths lengths, int32_t *pnLongLine);
+                        VerseLengths lengths, VerseFault *pFault);
 
-/* The message that tells the user why a text was refused. */
-void VerseFaultMessage(int32_t nLongLine, char *pszOut, size_t cbOut);
+/* The message that tells the user why a text was refused; VERSE_MSG_SIZE
+   bytes are enough. */
+void VerseFaultMessage(const VerseFault *pFault, char *pszOut, size_t cbOut);
 
 /* One call of rand: a number from 1 to n. */
 int32_t randn(int32_t n);
@@ -59,15 +67,16 @@ void WritePoemPage(char *pszPage, const VerseTable table,
    around the caller's own allocation of the page block. PreparePoemPage
    reads the cchText bytes of pszText into table and lengths and returns the
    line count with the page's length (without its zero) in *pcbPage; or 0
-   with the reason for the user in pszMsg when the table cannot hold the
-   text. Once it returns, the text is not needed any more. */
+   with the reason for the user in pszMsg (VERSE_MSG_SIZE bytes are enough)
+   when the table cannot hold the text. Once it returns, the text is not
+   needed any more. */
 int32_t PreparePoemPage(const char *pszText, size_t cchText, VerseTable table,
                         VerseLengths lengths, size_t *pcbPage, char *pszMsg,
                         size_t cbMsg);
 
 /* Draws the listing order of the n lines and writes the page with its zero
-   into pszPage, a block of *pcbPage + 1 bytes from PreparePoemPage; every
-   byte of the block is written. */
+   into pszPage, a block one byte longer than the page's length that
+   PreparePoemPage gave; every byte of the block is written. */
 void DrawPoemPage(char *pszPage, const VerseTable table,
                   const VerseLengths lengths, int32_t n);
 
