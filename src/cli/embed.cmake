@@ -3,7 +3,8 @@
 # page. Run with cmake -DLIST=... -DDIR=... -DOUT=... -P embed.cmake.
 file(STRINGS "${LIST}" names REGEX "^[^#]")
 set(text "// Generated from web/scripts by src/cli/embed.cmake: do not edit.\n")
-string(APPEND text "#include \"runtime_files.h\"\n\n")
+string(APPEND text "#include <cstddef>\n\nstruct RuntimeFile {\n    const char *pszName;\n"
+    "    const unsigned char *pb;\n    size_t cb;\n};\n\n")
 set(table "")
 set(index 0)
 foreach(name IN LISTS names)
@@ -17,8 +18,8 @@ foreach(name IN LISTS names)
   string(APPEND table "    {\"${name}\", kFile${index}, ${size}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
-string(APPEND text "\nconst RuntimeFile g_rgRuntimeFiles[] = {\n${table}};\n")
-string(APPEND text "const int g_cRuntimeFiles = ${index};\n")
+string(APPEND text "\nextern const RuntimeFile g_rgRuntimeFiles[] = {\n${table}};\n")
+string(APPEND text "extern const int g_cRuntimeFiles = ${index};\n")
 file(WRITE "${OUT}.tmp" "${text}")
 # Touch OUT only when its text changes, so a rebuild recompiles nothing more.
 execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.tmp" "${OUT}")

@@ -11,6 +11,8 @@
 #define VERSE_SLOT_SIZE 2048
 #define VERSE_MAX_BYTES (VERSE_SLOT_SIZE - 1)
 #define VERSE_ORDER_SIZE 256
+/* The largest text Tolvane takes, from a file or from standard input. */
+#define TEXT_MAX_BYTES ((size_t)16 * 1024 * 1024)
 
 typedef char VerseTable[VERSE_SLOTS][VERSE_SLOT_SIZE];
 typedef int32_t VerseOrder[VERSE_ORDER_SIZE];
