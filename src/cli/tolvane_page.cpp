@@ -349,22 +349,24 @@ static bool WriteWholeFiles(std::vector<NewFile> files,
         NewFile &file = undo.files[i];
         if (i == 1 && !folder.empty() && fs::create_directory(folder, error))
             undo.folder = folder;
-        if (error)
+        if (g_stopSignal)
+            msg = "stopped by a signal";
+        else if (error)
             msg = "cannot create " + folder + ": " + error.message();
-        else if (!g_stopSignal && (file.temp = WriteFileBeside(
-                                       file.target, file.pb, file.cb, why))
-                                      .empty())
+        else if ((file.temp =
+                      WriteFileBeside(file.target, file.pb, file.cb, why))
+                     .empty())
             msg = "cannot write " + file.target + ": " + why;
     }
-    for (size_t i = n; i-- > 0 && msg.empty() && !g_stopSignal;) {
+    for (size_t i = n; i-- > 0 && msg.empty();) {
         NewFile &file = undo.files[i];
-        if (!ReplaceFileWith(file.target, file.temp, why))
+        if (g_stopSignal)
+            msg = "stopped by a signal";
+        else if (!ReplaceFileWith(file.target, file.temp, why))
             msg = "cannot write " + file.target + ": " + why;
-        file.placed = msg.empty();
-        file.temp = file.placed ? "" : file.temp;
+        else
+            file.placed = true, file.temp.clear();
     }
-    if (g_stopSignal && msg.empty())
-        msg = "stopped by a signal";
     undo.done = msg.empty();
     msg += msg.empty() ? "" : kNothing;
     return undo.done;
@@ -410,9 +412,10 @@ static bool MakePage(const char *pszIn, const std::string &out, int encoding,
     // Every refusal comes before the first byte is written.
     std::string page(cbPage + 1, '\0'), folder;
     std::vector<NewFile> files = {{out, page.data(), cbPage, "", false}};
+    if (fWithScripts && !PlanRuntime(out, files, folder, msg))
+        return false;
     int fd, kind = LookAtOutput(out, &fd, msg);
-    if (kind == IS_OTHER ||
-        (fWithScripts && !PlanRuntime(out, files, folder, msg)))
+    if (kind == IS_OTHER)
         return false;
     DrawPoemPage(&page[0], table, lengths, n);
     page.pop_back();
@@ -453,7 +456,7 @@ int main(int argc, char **argv) {
     CatchStopSignals();
     bool fWithScripts = false, fOptions = true;
     int encoding = ENCODING_UNSAID, cName = 0, fd;
-    std::string names[2], msg;
+    std::string names[2], msg, ignored;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         if (fOptions && arg == "--")
@@ -480,7 +483,7 @@ int main(int argc, char **argv) {
     if (cName != 2)
         return Usage(stderr, 2);
     // No folder is ever made beside a stream.
-    if (fWithScripts && LookAtOutput(names[1], &fd, msg) == IS_STREAM)
+    if (fWithScripts && LookAtOutput(names[1], &fd, ignored) == IS_STREAM)
         return Usage(stderr, 2,
                      "--with-scripts needs a file as OUTPUT, and " +
                          (names[1] == "-" ? "standard output" : names[1]) +
