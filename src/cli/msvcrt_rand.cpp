@@ -1,6 +1,5 @@
-// The Windows C library's rand and srand, for the native companion: the same
-// formula from the same unseeded state, so that a text gives the same page
-// here as in the program.
+// The Windows C library's rand and srand for the native companion: the same
+// formula from the same unseeded state, so a text gives the program's page.
 #include <stdint.h>
 
 static uint32_t g_state = 1;

@@ -1,7 +1,6 @@
 // What tolvane-page does differently on POSIX (platform_posix.cpp) and on
-// Windows (platform_win.cpp): writing a file beside its target and renaming
-// it over the target, and what std::filesystem cannot tell there. A failing
-// call puts the system's reason, for the user, into why.
+// Windows (platform_win.cpp): writing beside a target, renaming over it, and
+// what std::filesystem cannot tell. A failing call says why, for the user.
 #ifndef TOLVANE_CLI_PLATFORM_H
 #define TOLVANE_CLI_PLATFORM_H
 
@@ -12,8 +11,7 @@
 // The signal that asked the run to stop, or 0: a write that waits gives up.
 extern volatile std::sig_atomic_t g_stopSignal;
 
-// The characters that end a path's folder part, the one to write first.
-extern const char kPathSeparators[];
+extern const char kPathSeparators[]; // the first is the one to write
 
 // Writes the cb bytes at pb into a new file in the folder of target, flushed
 // to the disk, with the attributes (the mode) of target when it exists.
@@ -25,10 +23,9 @@ std::string WriteFileBeside(const std::string &target, const void *pb,
 bool ReplaceFileWith(const std::string &target, const std::string &from,
                      std::string &why);
 
-// Whether path is a symbolic link (a reparse point on Windows).
+// Whether path is a symbolic link (a reparse point on Windows), and whether
+// it names a device that std::filesystem does not see (NUL, CON).
 bool IsLink(const std::string &path);
-
-// Whether path names a device that std::filesystem does not see (NUL, CON).
 bool IsHiddenDevice(const std::string &path);
 
 // Whether a name in a folder is name, as the file system compares names.

@@ -15,8 +15,7 @@ std::string WriteFileBeside(const std::string &target, const void *pb,
                             size_t cb, std::string &why) {
     std::string temp =
         target.substr(0, target.rfind('/') + 1) + "tlvXXXXXX.tmp";
-    // The mode of the file replaced; a file of its own gets the mode any new
-    // file gets here.
+    // The mode of the file replaced, or the one any new file gets here.
     struct stat st;
     mode_t mask = umask(0), mode = 0666 & ~mask;
     umask(mask);

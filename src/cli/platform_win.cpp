@@ -19,9 +19,8 @@ static std::string Reason(DWORD dwError) {
     return cch ? std::string(sz, cch) : "error " + std::to_string(dwError);
 }
 
-// WriteFile takes a DWORD count, so a larger block goes in parts. A short
-// count is written on from where it stopped: the next call says why it
-// cannot go on, where GetLastError after a short count may say anything.
+// In parts of a DWORD. After a short count the next call says why it cannot
+// go on: GetLastError after a short count may say anything.
 static DWORD WriteAll(HANDLE hFile, const char *pb, size_t cb) {
     for (DWORD cbDone = 0; cb > 0; pb += cbDone, cb -= cbDone) {
         DWORD cbPart = cb > 0x40000000 ? 0x40000000 : (DWORD)cb;
@@ -39,15 +38,12 @@ std::string WriteFileBeside(const std::string &target, const void *pb,
     std::string folder = target.substr(0, target.find_last_of("\\/:") + 1);
     char szTemp[MAX_PATH];
     // The system makes the file under a name that no file has yet.
-    DWORD dwError = folder.size() >= MAX_PATH - 14 ? ERROR_FILENAME_EXCED_RANGE
-                    : GetTempFileNameA(folder.empty() ? "." : folder.c_str(),
-                                       "tlv", 0, szTemp)
-                        ? 0
-                        : GetLastError();
-    if (dwError) {
-        why = Reason(dwError);
+    if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "tlv", 0,
+                          szTemp)) {
+        why = Reason(GetLastError());
         return "";
     }
+    DWORD dwError = 0;
     HANDLE hFile = CreateFileA(szTemp, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE) {

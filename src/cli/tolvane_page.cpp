@@ -4,7 +4,6 @@
 #include "../poem/core/verse.h"
 #include "platform.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 #ifdef _WIN32
@@ -74,12 +74,11 @@ static int Windows1252Byte(long cp) {
     return cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF) ? (int)cp : -1;
 }
 
-// The length of the UTF-8 character at pb (cb bytes there), its code point
-// in *pcp; 0 when the bytes are no UTF-8 (overlong forms, surrogates and
-// code points past U+10FFFF among them), -1 when they end too soon.
+// The length of the UTF-8 character at pb (cb bytes there), its code point in
+// *pcp; 0 for no UTF-8 (overlong, a surrogate, past U+10FFFF), -1 if cut.
 static int DecodeUtf8(const unsigned char *pb, size_t cb, long *pcp) {
     int c = pb[0], n = c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2 : 3;
-    n = c >= 0xF0 ? (c < 0xF5 ? 4 : 0) : n;
+    n = c < 0xF0 ? n : c < 0xF5 ? 4 : 0;
     int lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
     int hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
     *pcp = n > 1 ? c & (0x3F >> (n - 1)) : c;
@@ -96,16 +95,15 @@ static int DecodeUtf8(const unsigned char *pb, size_t cb, long *pcp) {
 static bool LooksUtf8(const std::string &bytes) {
     const unsigned char *pb = (const unsigned char *)bytes.data();
     long cp;
-    int n = 1, widest = 1;
+    int n = 1;
+    bool beyondAscii = false;
     for (size_t ib = 0; ib < bytes.size() && n > 0; ib += (size_t)n)
-        widest =
-            std::max(widest, n = DecodeUtf8(pb + ib, bytes.size() - ib, &cp));
-    return n > 0 && widest > 1;
+        beyondAscii |= (n = DecodeUtf8(pb + ib, bytes.size() - ib, &cp)) > 1;
+    return n > 0 && beyondAscii;
 }
 
-// The input, judged from its start as it comes: the first fault found is
-// the refusal. The place is where an editor shows it (the column counts
-// characters); the line's bytes and the lines with text are the builder's.
+// The input, judged from its start as it comes, counted as an editor shows
+// it (the place) and as the builder takes it (lines with text, their bytes).
 struct Reader {
     std::string name, raw, text, fault;
     int encoding;
@@ -114,17 +112,16 @@ struct Reader {
     long line = 1, column = 1, lines = 0;
 };
 
-// Judges the bytes of r.raw from where the last call stopped; false once
-// they decide the outcome: a UTF-16 byte order mark, a character that
+// Judges r.raw from where the last call stopped; false at the first fault,
+// which decides the outcome: a UTF-16 byte order mark, a character that
 // cannot be converted, a line one byte too long or the start of one line
-// too many. A character cut by the end of what has come waits for more
-// unless the text ended there.
+// too many. A character cut by the end of what came waits for more.
 static bool Judge(Reader &r, bool ended) {
     const unsigned char *pb = (const unsigned char *)r.raw.data();
     if (r.ib == 0 && r.raw.size() < 3 && !ended)
         return true;
-    if (r.ib == 0 && r.raw.size() >= 2 && pb[0] + pb[1] == 0xFF + 0xFE &&
-        (pb[0] == 0xFF || pb[0] == 0xFE)) {
+    if (r.ib == 0 && (r.raw.compare(0, 2, "\xFF\xFE") == 0 ||
+                      r.raw.compare(0, 2, "\xFE\xFF") == 0)) {
         r.fault = r.name + " starts with the byte order mark of UTF-16 (" +
                   (pb[0] == 0xFF ? "FF FE" : "FE FF") +
                   "), which this program does not read" + kNothing;
@@ -181,13 +178,12 @@ static Reader Read(const char *path, int encoding) {
         cb = (long)read(fd, block, sizeof block);
         if (cb < 0 && errno == EINTR && !g_stopSignal)
             continue;
-        const char *pchZero =
-            cb < 0 ? NULL : (const char *)memchr(block, 0, (size_t)cb);
-        size_t cbText = pchZero ? (size_t)(pchZero - block) : (size_t)cb;
-        bool fOver = cb > 0 && r.raw.size() + cbText > TEXT_MAX_BYTES;
-        more = cb > 0 && !pchZero && !fOver;
         if (cb < 0)
             break;
+        const char *pchZero = (const char *)memchr(block, 0, (size_t)cb);
+        size_t cbText = pchZero ? (size_t)(pchZero - block) : (size_t)cb;
+        bool fOver = r.raw.size() + cbText > TEXT_MAX_BYTES;
+        more = cb > 0 && !pchZero && !fOver;
         r.raw.append(block, fOver ? TEXT_MAX_BYTES - r.raw.size() : cbText);
         if (!Judge(r, !more && !fOver))
             break;
@@ -200,16 +196,17 @@ static Reader Read(const char *path, int encoding) {
     }
     if (cb < 0)
         r.fault = "cannot read " + r.name + ": " + strerror(errno) + kNothing;
-    if (!fStdin && fd >= 0)
+    if (fd > 0)
         close(fd);
     return r;
 }
 
+static const fs::perms kAnyWrite =
+    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
 enum { IS_ABSENT, IS_FILE, IS_FOLDER, IS_LINK, IS_STREAM, IS_OTHER };
 
-// What path names, following a link only when asked; IS_OTHER with the
-// reason in why when the system cannot say. Only character devices, FIFOs
-// and sockets are streams.
+// What path names, following a link only when asked (IS_OTHER with why when
+// the system cannot say); only character devices, FIFOs and sockets stream.
 static int KindOf(const std::string &path, std::string &why,
                   bool fFollow = false) {
     std::error_code error;
@@ -239,18 +236,14 @@ static int LookAtOutput(const std::string &out, int *pfd, std::string &msg) {
         to = fs::read_symlink(out, error).string();
         if (to.compare(0, 14, "/proc/self/fd/") == 0)
             *pfd = atoi(to.c_str() + 14);
-        else if (out.compare(0, 8, "/dev/fd/") == 0)
-            *pfd = atoi(out.c_str() + 8);
         if (*pfd >= 0 || KindOf(out, why, true) == IS_STREAM)
             return IS_STREAM;
         msg = out + " is a symbolic link, and the page is never written "
                     "through one";
     } else if (kind == IS_FOLDER) {
         msg = out + " is a folder";
-    } else if (kind == IS_FILE &&
-               (fs::status(out, error).permissions() &
-                (fs::perms::owner_write | fs::perms::group_write |
-                 fs::perms::others_write)) == fs::perms::none) {
+    } else if (kind == IS_FILE && (fs::status(out, error).permissions() &
+                                   kAnyWrite) == fs::perms::none) {
         // As in the program's save: a read-only file is not replaced.
         msg = out + " is read-only";
     } else if (kind == IS_OTHER) {
@@ -270,9 +263,8 @@ struct NewFile {
 };
 
 // Looks at scripts/ beside the page, writing nothing: adds the runtime files
-// to write to files, and names the folder to make first in folder. A runtime
-// file already there with exactly this program's bytes is left alone;
-// anything else in the way is refused.
+// to write to files, and the folder to make first to folder. One already
+// there with this program's bytes is left alone; anything else is refused.
 static bool PlanRuntime(const std::string &page, std::vector<NewFile> &files,
                         std::string &folder, std::string &msg) {
     size_t cchFolder = page.find_last_of(kPathSeparators) + 1;
@@ -291,15 +283,12 @@ static bool PlanRuntime(const std::string &page, std::vector<NewFile> &files,
     for (int i = 0; msg.empty() && i < g_cRuntimeFiles; i++) {
         const RuntimeFile &file = g_rgRuntimeFiles[i];
         std::string path = scripts + kPathSeparators[0] + file.pszName;
-        std::string bytes(file.cb + 1, '\0');
         kind = folder.empty() ? KindOf(path, why) : IS_ABSENT;
-        if (FILE *f = kind == IS_FILE ? fopen(path.c_str(), "rb") : NULL) {
-            bytes.resize(fread(&bytes[0], 1, bytes.size(), f));
-            why = ferror(f) ? strerror(errno) : "";
-            fclose(f);
-        } else if (kind == IS_FILE) {
+        std::ifstream in(kind == IS_FILE ? path : "", std::ios::binary);
+        std::string bytes(file.cb + 1, '\0');
+        bytes.resize((size_t)in.read(&bytes[0], file.cb + 1).gcount());
+        if (kind == IS_FILE && (!in.is_open() || in.bad()))
             why = strerror(errno);
-        }
         if (kind == IS_ABSENT)
             files.push_back({path, file.pb, file.cb, "", false});
         else if (!why.empty())
@@ -327,17 +316,18 @@ struct Undo {
     ~Undo() {
         std::error_code ignored;
         for (NewFile &file : files)
-            if (!done && (file.placed || !file.temp.empty()))
-                fs::remove(file.placed ? file.target : file.temp, ignored);
-        if (!done && !folder.empty())
-            fs::remove(folder, ignored);
+            fs::remove(done          ? ""
+                       : file.placed ? file.target
+                                     : file.temp,
+                       ignored);
+        fs::remove(done ? "" : folder, ignored);
     }
 };
 
-// Every file goes to a new file beside its target first, and only once all
-// of them are on the disk do they take their targets' places, the first
-// (the page) last, when nothing can fail any more. The folder is made just
-// before the second file; one that another run made meanwhile is as good.
+// Every file goes to a new file beside its target first; once all are on the
+// disk they take their targets' places, the first (the page) last, when
+// nothing can fail any more. The folder is made before the second file; one
+// that another run made meanwhile is as good.
 static bool WriteWholeFiles(std::vector<NewFile> files,
                             const std::string &folder, std::string &msg) {
     Undo undo;
@@ -445,8 +435,7 @@ static void CatchStopSignals() {
     action.sa_handler = OnStopSignal;
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         sigaction(sig, &action, nullptr);
-    // A reader that goes away, or a file past the size limit, is a failed
-    // write with its reason.
+    // A reader gone, or a file past the size limit, is a failed write.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
 #endif
@@ -491,9 +480,7 @@ int main(int argc, char **argv) {
     if (MakePage(names[0].c_str(), names[1], encoding, fWithScripts, msg))
         return 0;
     fprintf(stderr, "tolvane-page: %s\n", msg.c_str());
-    if (g_stopSignal) {
-        signal(g_stopSignal, SIG_DFL);
+    if (g_stopSignal && signal(g_stopSignal, SIG_DFL) != SIG_ERR)
         raise(g_stopSignal);
-    }
     return 1;
 }
