@@ -107,7 +107,6 @@ static bool LooksUtf8(const std::string &bytes) {
 struct Reader {
     std::string name, raw, text, fault;
     int encoding;
-    bool textFirst = false; // the builder's refusal of text comes first
     size_t ib = 0, lineBytes = 0;
     long line = 1, column = 1, lines = 0;
 };
@@ -149,10 +148,10 @@ static bool Judge(Reader &r, bool ended) {
                               : "not UTF-8 (without --encoding=utf-8 the "
                                 "bytes are taken as they are)") +
                       kNothing;
-            r.textFirst = true;
             return false;
         }
-        r.text += (char)c;
+        if (r.encoding == ENCODING_UTF8)
+            r.text += (char)c;
         r.ib += (size_t)cb;
         r.column = c == '\n' ? 1 : r.column + 1;
         r.line += c == '\n';
@@ -187,17 +186,17 @@ static Reader Read(const char *path, int encoding) {
         r.raw.append(block, fOver ? TEXT_MAX_BYTES - r.raw.size() : cbText);
         if (!Judge(r, !more && !fOver))
             break;
-        if (fOver) {
+        if (fOver)
             r.fault = r.name + " is larger than " +
                       std::to_string(TEXT_MAX_BYTES >> 20) +
                       " MiB, the most a text can be" + kNothing;
-            r.textFirst = true;
-        }
     }
     if (cb < 0)
         r.fault = "cannot read " + r.name + ": " + strerror(errno) + kNothing;
     if (fd > 0)
         close(fd);
+    if (encoding != ENCODING_UTF8)
+        r.text.swap(r.raw), r.text.resize(r.ib);
     return r;
 }
 
@@ -296,10 +295,11 @@ static bool PlanRuntime(const std::string &page, std::vector<NewFile> &files,
         else if (kind != IS_FILE ||
                  bytes != std::string((const char *)file.pb, file.cb))
             msg = path +
-                  (kind == IS_FILE     ? " already exists and differs from"
-                   : kind == IS_LINK   ? " is a symbolic link in the way of"
-                   : kind == IS_FOLDER ? " is a folder in the way of"
-                                       : " is in the way of") +
+                  (kind == IS_FILE   ? " already exists and differs from"
+                   : kind == IS_LINK ? " is a symbolic link in the way of"
+                   : kind == IS_FOLDER
+                       ? " already exists as a folder in the way of"
+                       : " is in the way of") +
                   " this program's runtime (remove it, or write the page in "
                   "another folder)";
     }
@@ -383,10 +383,9 @@ static bool MakePage(const char *pszIn, const std::string &out, int encoding,
     static VerseLengths lengths;
     size_t cbPage = 0;
     char szWhy[160];
-    int32_t n = in.fault.empty() || in.textFirst
-                    ? PreparePoemPage(in.text.data(), in.text.size(), table,
-                                      lengths, &cbPage, szWhy, sizeof szWhy)
-                    : 1;
+    // What the builder refuses in the text before a fault comes first.
+    int32_t n = PreparePoemPage(in.text.data(), in.text.size(), table, lengths,
+                                &cbPage, szWhy, sizeof szWhy);
     if (n == 0)
         msg =
             in.name + ": " + std::string(szWhy, strcspn(szWhy, ".")) + kNothing;
@@ -396,7 +395,7 @@ static bool MakePage(const char *pszIn, const std::string &out, int encoding,
         msg = in.name + " holds no text" + kNothing;
     if (!msg.empty())
         return false;
-    if (encoding == ENCODING_UNSAID && LooksUtf8(in.raw))
+    if (encoding == ENCODING_UNSAID && LooksUtf8(in.text))
         fprintf(stderr, kUtf8Warning, in.name.c_str());
 
     // Every refusal comes before the first byte is written.
@@ -413,14 +412,14 @@ static bool MakePage(const char *pszIn, const std::string &out, int encoding,
                              : WriteWholeFiles(std::move(files), folder, msg);
 }
 
-// --help into a stream that takes nothing is a failure too.
+// The usage, then why; --help into a stream that takes nothing fails too.
 static int Usage(FILE *f, int code, const std::string &why = "") {
+    bool ok = fputs(kUsage, f) >= 0 && fflush(f) == 0;
     if (!why.empty())
         fprintf(stderr, "tolvane-page: %s\n", why.c_str());
-    if (fputs(kUsage, f) >= 0 && fflush(f) == 0)
-        return code;
-    perror("tolvane-page: cannot write standard output");
-    return code ? code : 1;
+    if (!ok)
+        perror("tolvane-page: cannot write standard output");
+    return ok ? code : code ? code : 1;
 }
 
 static void CatchStopSignals() {

@@ -1035,7 +1035,8 @@ TEST_F(Cli, RefusesBeforeWritingAnything) {
         {"a folder in a runtime file's place",
          [&] { folderAt("scripts/tools.css"); },
          {"--with-scripts", "in.txt", "out.html"},
-         "scripts/tools.css is a folder in the way of this program's runtime"},
+         "scripts/tools.css already exists as a folder in the way of this "
+         "program's runtime"},
         {"a dangling link leading out of scripts",
          [&] {
              folderAt("scripts");

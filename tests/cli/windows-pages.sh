@@ -19,11 +19,12 @@ if [ ! -f "$exe" ]; then
   exit 1
 fi
 
-here_root=$(cd "$here/../.." && pwd)
-# shellcheck source=../wine/wine-session.sh
-source "$here_root/tests/wine/wine-session.sh"
+# shellcheck source=tests/wine/wine-session.sh
+source "$here/../wine/wine-session.sh"
 mkdir -p "$3"
+# The session's folder ($work) goes into the build tree.
 TMPDIR=$(realpath "$3") wine_session_folder companion-pages
+# shellcheck disable=SC2154 # set by wine_session_folder
 wine_session_start "$work"
 
 texts=$work/texts
