@@ -1,10 +1,12 @@
-// The Windows C library's rand, for the native companion: the same formula
-// from the same unseeded state, so that a text gives the same page here as
-// in the program.
+// The Windows C library's rand and srand for the native companion: the same
+// formula from the same unseeded state, so a text gives the program's page.
 #include <stdint.h>
 
+static uint32_t g_state = 1;
+
+void MsvcrtSrand(unsigned seed) { g_state = seed; }
+
 int MsvcrtRand(void) {
-    static uint32_t state = 1;
-    state = state * 214013u + 2531011u;
-    return (int)((state >> 16) & 0x7fff);
+    g_state = g_state * 214013u + 2531011u;
+    return (int)((g_state >> 16) & 0x7fff);
 }

@@ -1,12 +1,14 @@
 // tolvane-page as a user runs it, and as a hostile world treats it: real
-// files, devices, FIFOs, links, a full disk and folders it may not write.
-// After every failure the folder must be as it was, to the byte, with no
-// temporary file left; memory must follow the text, not the input.
+// files, devices, FIFOs, links, a full disk, folders it may not write,
+// signals and many runs at once. After every failure the folder must be as
+// it was, to the byte, with no temporary file left; memory must follow the
+// text, not the input.
 #include "temp_folder.h"
 #include "verse.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -15,13 +17,16 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <poll.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -29,33 +34,62 @@
 
 namespace fs = std::filesystem;
 
-// The Windows C library's rand from its unseeded state; this test links its
-// own build of the order code with it in place of rand.
-static uint32_t g_windowsState = 1;
-int WindowsRand() {
-    g_windowsState = g_windowsState * 214013u + 2531011u;
-    return int((g_windowsState >> 16) & 0x7fff);
-}
+// The Windows C library's generator that the companion ships
+// (src/cli/msvcrt_rand.cpp), linked here with the order code that draws
+// from it.
+void MsvcrtSrand(unsigned seed);
+int MsvcrtRand(void);
 
 namespace {
 
+const char kNothing[] = ": nothing written";
+
 // The page the program's first poem command makes for this text.
-std::string Expected(std::string text) {
+std::string Expected(const std::string &text) {
     static VerseTable table;
     static VerseLengths lengths;
-    VerseOrder order;
-    text = text.substr(0, text.find('\0'));
-    VerseFault fault;
-    int32_t n =
-        BuildVerseTable(text.data(), text.size(), table, lengths, &fault);
+    size_t cbPage;
+    char message[160];
+    int32_t n = PreparePoemPage(text.data(), text.size(), table, lengths,
+                                &cbPage, message, sizeof message);
     if (n == 0)
         return "";
-    g_windowsState = 1; // as at the start of a run
-    DrawVerseOrder(n, order);
-    std::string page(PoemPageLength(lengths, n) + 1, '\0');
-    WritePoemPage(page.data(), table, lengths, order, n);
+    MsvcrtSrand(1); // as at the start of a run
+    std::string page(cbPage + 1, '\0');
+    DrawPoemPage(page.data(), table, lengths, n);
     page.pop_back();
     return page;
+}
+
+// The bytes of a text up to the one that decides its refusal, as the
+// companion reads it: a line's 2048th byte (carriage returns not counted)
+// or the first of a 256th line with text. What follows cannot change it.
+std::string DecidingPart(const std::string &text) {
+    size_t lineBytes = 0;
+    int lines = 0;
+    for (size_t i = 0; i < text.size() && text[i]; i++) {
+        char c = text[i];
+        lineBytes = c == '\n' ? 0 : lineBytes + (c != '\r');
+        if ((lineBytes == 1 && c != '\r' && ++lines > VERSE_SLOTS) ||
+            lineBytes > VERSE_MAX_BYTES)
+            return text.substr(0, i + 1);
+    }
+    return text.substr(0, text.find('\0'));
+}
+
+// The companion's refusal of the text INPUT holds, as the builder says it,
+// or "" when it takes it.
+std::string Refusal(const std::string &text, const std::string &input) {
+    static VerseTable table;
+    static VerseLengths lengths;
+    size_t cbPage;
+    char message[160];
+    std::string part = DecidingPart(text);
+    if (PreparePoemPage(part.data(), part.size(), table, lengths, &cbPage,
+                        message, sizeof message))
+        return "";
+    std::string why = message;
+    return input + ": " + why.substr(0, why.size() - 1) + kNothing;
 }
 
 std::string ReadFile(const fs::path &path) {
@@ -63,10 +97,6 @@ std::string ReadFile(const fs::path &path) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-void WriteFile(const fs::path &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::vector<std::string> RuntimeNames() {
@@ -103,19 +133,45 @@ void KeepOnlyInput(const fs::path &dir) {
     }
 }
 
+// The temporary files a run may have left anywhere under dir.
+std::vector<std::string> Leftovers(const fs::path &dir) {
+    std::vector<std::string> found;
+    for (auto &entry : fs::recursive_directory_iterator(dir))
+        if (entry.path().filename().string().rfind("tlv", 0) == 0)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+// The names under dir, links with their targets: what a test compares where
+// an entry cannot be read (a FIFO, a device, a dangling link).
+std::set<std::string> Names(const fs::path &dir) {
+    std::set<std::string> names;
+    for (auto &entry : fs::recursive_directory_iterator(dir)) {
+        std::string name = fs::relative(entry.path(), dir).string();
+        if (entry.is_symlink())
+            name += " -> " + fs::read_symlink(entry.path()).string();
+        names.insert(name);
+    }
+    return names;
+}
+
 struct Invocation {
     Invocation(std::vector<std::string> list, std::string folder = "")
         : args(std::move(list)), cwd(std::move(folder)) {}
     std::vector<std::string> args;
     std::string in = "/dev/null"; // standard input
     std::string out;              // standard output; empty: captured
+    bool closedOut = false;       // standard output a pipe nobody reads
     std::string cwd;              // the working folder; empty: this one
     rlim_t maxFileSize = RLIM_INFINITY;
-    bool unprivileged = false; // as a user who owns nothing here
+    bool unprivileged = false;            // as a user who owns nothing here
+    std::vector<std::string> env;         // NAME=VALUE for the companion
+    std::function<void(pid_t)> meanwhile; // run beside the companion
 };
 
 struct Outcome {
-    int code = -1; // the exit code; -1 when killed or out of time
+    int code = -1;  // the exit code; -1 when killed or out of time
+    int signal = 0; // the signal that ended it
     std::string err, out;
     long peakKiB = 0; // the companion's peak resident memory
 };
@@ -129,8 +185,8 @@ bool TooBig(pid_t pid) {
     return resident * sysconf(_SC_PAGESIZE) > (long(1) << 30);
 }
 
-// Runs the companion with a deadline, so that a reader that never stops
-// fails the test instead of hanging it.
+// The one way the tests run the companion: with a deadline, so that a
+// reader that never stops fails the test instead of hanging it.
 Outcome Start(const Invocation &run,
               const std::string &companion = TOLVANE_PAGE) {
     int errPipe[2], outPipe[2];
@@ -149,15 +205,20 @@ Outcome Start(const Invocation &run,
         int out = run.out.empty()
                       ? outPipe[1]
                       : open(run.out.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (run.closedOut)
+            close(outPipe[0]);
         dup2(in, 0);
         dup2(out, 1);
         dup2(errPipe[1], 2);
         // A file that would pass the limit makes write fail with EFBIG, as
         // a full disk makes it fail; standard error is a pipe, not a file.
+        // SIGXFSZ is left as it comes: the companion must ignore it itself.
         struct rlimit limit = {run.maxFileSize, run.maxFileSize};
         setrlimit(RLIMIT_FSIZE, &limit);
-        signal(SIGXFSZ, SIG_IGN);
+        signal(SIGXFSZ, SIG_DFL);
         signal(SIGPIPE, SIG_DFL);
+        for (auto &pair : run.env)
+            putenv(strdup(pair.c_str()));
         std::vector<char *> pointers;
         for (auto &arg : argv)
             pointers.push_back(arg.data());
@@ -167,11 +228,17 @@ Outcome Start(const Invocation &run,
     }
     close(errPipe[1]);
     close(outPipe[1]);
+    if (run.closedOut)
+        close(outPipe[0]);
+    std::thread beside;
+    if (run.meanwhile)
+        beside = std::thread(run.meanwhile, pid);
     Outcome outcome;
-    struct pollfd fds[2] = {{errPipe[0], POLLIN, 0}, {outPipe[0], POLLIN, 0}};
+    struct pollfd fds[2] = {{errPipe[0], POLLIN, 0},
+                            {run.closedOut ? -1 : outPipe[0], POLLIN, 0}};
     std::string *sinks[2] = {&outcome.err, &outcome.out};
-    int open = 2;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int open = run.closedOut ? 1 : 2;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (open > 0 && std::chrono::steady_clock::now() < deadline) {
         if (TooBig(pid)) {
             outcome.err += "<killed: over 1 GiB resident>";
@@ -201,9 +268,13 @@ Outcome Start(const Invocation &run,
     int status;
     struct rusage usage;
     wait4(pid, &status, 0, &usage);
+    if (beside.joinable())
+        beside.join();
     outcome.peakKiB = usage.ru_maxrss;
     if (open == 0 && WIFEXITED(status))
         outcome.code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        outcome.signal = WTERMSIG(status);
     return outcome;
 }
 
@@ -221,6 +292,16 @@ int OpenFifoForWriting(const std::string &path) {
     return -1;
 }
 
+// Polls a condition for up to a minute.
+bool WaitFor(const std::function<bool()> &condition) {
+    for (int i = 0; i < 6000; i++) {
+        if (condition())
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 bool Has(const std::string &said, const std::string &part) {
     return said.find(part) != std::string::npos;
 }
@@ -228,26 +309,23 @@ bool Has(const std::string &said, const std::string &part) {
 class Cli : public testing::Test {
   protected:
     void SetUp() override {
-        dir = MakeTempFolder("cli");
-        ASSERT_FALSE(dir.empty());
+        dir = fs::path(folder.Path("in.txt")).parent_path();
         // Open to the user that the unprivileged runs take.
         fs::permissions(dir, fs::perms(0755));
         umask(022);
         signal(SIGPIPE, SIG_IGN); // the FIFO writers outlive their reader
     }
-    void TearDown() override {
-        for (auto &entry : fs::recursive_directory_iterator(dir))
-            if (!entry.is_symlink())
-                fs::permissions(entry.path(), fs::perms::owner_all,
-                                fs::perm_options::add);
-        fs::remove_all(dir);
-    }
 
-    std::string Path(const std::string &name) { return (dir / name).string(); }
+    std::string Path(const std::string &name) { return folder.Path(name); }
     void Put(const std::string &name, const std::string &bytes) {
-        WriteFile(dir / name, bytes);
+        folder.Put(name, bytes);
     }
-    std::string Get(const std::string &name) { return ReadFile(dir / name); }
+    std::string Get(const std::string &name) {
+        return folder.Bytes(name).value_or("<absent>");
+    }
+    Outcome Here(std::vector<std::string> args) {
+        return Start(Invocation(std::move(args), dir.string()));
+    }
 
     // The companion copied where the unprivileged user may run it.
     std::string CompanionAnyoneMayRun() {
@@ -260,53 +338,54 @@ class Cli : public testing::Test {
         return copy.string();
     }
 
-    int Run(const std::string &args) {
-        std::string cmd = std::string("'") + TOLVANE_PAGE + "' " + args +
-                          " 2>'" + Path("stderr") + "'";
-        int status = std::system(cmd.c_str());
-        said = Get("stderr");
-        fs::remove(Path("stderr"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    // Cases that the companion must refuse with their message, each
-    // leaving every file as its setup made it.
-    struct Refusal {
+    // Cases that the companion must refuse with their message and exit
+    // code, each leaving every file as its setup made it.
+    struct Refused {
         std::string what;
         std::function<void()> setup;
         std::vector<std::string> args;
         std::string message;
+        int code = 1;
+        bool unreadable = false; // compare the names alone
     };
-    void ExpectRefusals(const std::vector<Refusal> &cases,
+    void ExpectRefusals(const std::vector<Refused> &cases,
                         const std::string &companion = TOLVANE_PAGE,
                         bool unprivileged = false) {
-        for (const Refusal &c : cases) {
+        for (const Refused &c : cases) {
             SCOPED_TRACE(c.what);
             KeepOnlyInput(dir);
             c.setup();
-            auto before = Disk(dir);
-            Invocation run{c.args};
-            run.cwd = dir.string();
+            auto before =
+                c.unreadable ? decltype(folder.Disk())() : folder.Disk();
+            auto names = Names(dir);
+            Invocation run{c.args, dir.string()};
             run.unprivileged = unprivileged;
             Outcome o = Start(run, companion);
-            EXPECT_EQ(o.code, 1) << o.err;
+            EXPECT_EQ(o.code, c.code) << o.err;
             EXPECT_TRUE(Has(o.err, "tolvane-page: " + c.message)) << o.err;
-            EXPECT_EQ(Disk(dir), before);
+            if (c.code == 1) { // every refusal ends the same way
+                EXPECT_TRUE(Has(o.err, std::string(kNothing) + "\n")) << o.err;
+            }
+            if (!c.unreadable) {
+                EXPECT_EQ(folder.Disk(), before);
+            }
+            EXPECT_EQ(Names(dir), names);
+            EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
         }
     }
 
+    TempFolder folder;
     fs::path dir;
-    std::string said;
 };
 
 const char kText[] = "uno\r\ndos 'b'\r\n\r\ntres \xe9\n<b>cuatro</b>\r\n";
 
 TEST(WindowsRand, DrawsTheWindowsLibrarysFirstValues) {
     // The first values of rand in a Windows program that never seeds it.
-    g_windowsState = 1;
+    MsvcrtSrand(1);
     std::vector<int> first;
     for (int i = 0; i < 5; i++)
-        first.push_back(WindowsRand());
+        first.push_back(MsvcrtRand());
     EXPECT_EQ(first, (std::vector<int>{41, 18467, 6334, 26500, 19169}));
 }
 
@@ -317,10 +396,10 @@ TEST_F(Cli, WritesThePageOfTheFirstPoemCommand) {
                              std::string("\r\n\r\n\n"), std::string("x")}) {
         Put("in.txt", text);
         fs::remove(Path("out.html"));
-        ASSERT_EQ(Run("'" + Path("in.txt") + "' '" + Path("out.html") + "'"), 0)
-            << said;
+        Outcome o = Here({"in.txt", "out.html"});
+        ASSERT_EQ(o.code, 0) << o.err;
         EXPECT_EQ(Get("out.html"), Expected(text));
-        EXPECT_EQ(said, "");
+        EXPECT_EQ(o.err, "");
     }
     struct stat st;
     ASSERT_EQ(stat(Path("out.html").c_str(), &st), 0);
@@ -330,61 +409,98 @@ TEST_F(Cli, WritesThePageOfTheFirstPoemCommand) {
 TEST_F(Cli, ReadsUpToTheFirstZeroByteAndUsesStandardStreams) {
     std::string text("a\r\nb\0ignored\r\nc", 15);
     Put("in.txt", text);
-    ASSERT_EQ(Run("- - <'" + Path("in.txt") + "' >'" + Path("out.html") + "'"),
-              0);
+    Invocation run{{"-", "-"}, dir.string()};
+    run.in = Path("in.txt");
+    run.out = Path("out.html");
+    ASSERT_EQ(Start(run).code, 0);
     EXPECT_EQ(Get("out.html"), Expected(text));
+    // /dev/stdout is whatever the caller opened: here a file.
+    fs::remove(Path("out.html"));
+    run.args = {"in.txt", "/dev/stdout"};
+    Outcome o = Start(run);
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(Get("out.html"), Expected(text));
+    run.out = "";
+    o = Start(run);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, Expected(text)) << "a pipe";
 }
 
 TEST_F(Cli, ReportsWhatItCannotDo) {
-    std::string many;
+    std::string many, quotes = "a\n" + std::string(1024, '"');
     for (int i = 0; i < 256; i++)
         many += "v\r\n";
+    std::string longLine = "a\n\n\r\n\n" + std::string(2048, 'x');
     Put("many.txt", many);
-    Put("long.txt", "a\n" + std::string(2048, 'x'));
+    Put("long.txt", longLine);
+    Put("quotes.txt", quotes);
     Put("empty.txt", "");
     Put("one.txt", "a");
+    std::string path5000(5000, 'd');
+    for (size_t i = 100; i < path5000.size(); i += 100)
+        path5000[i] = '/';
     struct {
-        std::string args;
+        std::vector<std::string> args;
         int code;
         std::string message;
     } cases[] = {
-        {"'" + Path("many.txt") + "' '" + Path("o") + "'", 1,
-         "Too many lines: a poem can hold at most 255."},
-        {"'" + Path("long.txt") + "' '" + Path("o") + "'", 1,
-         "Line 2 is too long: a line can hold at most 2047 bytes."},
-        {"'" + Path("empty.txt") + "' '" + Path("o") + "'", 1, "no text"},
-        {"'" + Path("missing.txt") + "' '" + Path("o") + "'", 1,
-         Path("missing.txt") + ": No such file or directory"},
-        {"'" + Path("many.txt") + "' '" + Path("no/such/dir/o") + "'", 1,
-         "Too many lines"},
-        {"'" + Path("one.txt") + "' '" + Path("no/such/dir/o") + "'", 1,
-         "cannot write " + Path("no/such/dir/o")},
-        {"'" + Path("one.txt") + "' '" + Path(".") + "'", 1, "is a folder"},
-        {"'" + Path("long.txt") + "'", 2, "usage: tolvane-page"},
-        {"", 2, "usage: tolvane-page"},
-        {"--with-scripts '" + Path("one.txt") + "' -", 2, "usage:"},
-        {"--no-such-option a b", 2, "unknown option --no-such-option"},
-        {"--encoding=latin-9 a b", 2, "unknown encoding latin-9"},
-        {"a b c", 2, "usage:"},
+        {{"many.txt", "o"}, 1, Refusal(many, "many.txt")},
+        // Lines as the user counts them, blank ones too.
+        {{"long.txt", "o"}, 1, Refusal(longLine, "long.txt")},
+        // Escaping is what makes it too long, and the message says so.
+        {{"quotes.txt", "o"}, 1, Refusal(quotes, "quotes.txt")},
+        {{"empty.txt", "o"}, 1, "empty.txt holds no text: nothing written"},
+        {{"missing.txt", "o"},
+         1,
+         "cannot read missing.txt: No such file or directory: nothing written"},
+        {{"many.txt", "no/such/dir/o"}, 1, "many.txt: Too many lines"},
+        {{"one.txt", "no/such/dir/o"},
+         1,
+         "cannot write no/such/dir/o: No such file or directory: nothing "
+         "written"},
+        // The reason stays whole, however long the name.
+        {{"one.txt", path5000},
+         1,
+         "cannot write " + path5000 + ": File name too long: nothing written"},
+        {{"one.txt", "."}, 1, ". is a folder: nothing written"},
+        {{"long.txt"}, 2, "usage: tolvane-page"},
+        {{}, 2, "usage: tolvane-page"},
+        {{"--with-scripts", "one.txt", "-"},
+         2,
+         "--with-scripts needs a file as OUTPUT, and standard output is a "
+         "stream"},
+        {{"--no-such-option", "a", "b"}, 2, "unknown option --no-such-option"},
+        {{"--encoding=latin-9", "a", "b"}, 2, "unknown encoding latin-9"},
+        {{"a", "b", "c"}, 2, "usage:"},
     };
     for (auto &c : cases) {
-        EXPECT_EQ(Run(c.args), c.code) << c.args;
-        EXPECT_TRUE(Has(said, c.message)) << c.args << ": " << said;
-        EXPECT_FALSE(fs::exists(Path("o"))) << c.args;
+        SCOPED_TRACE(c.message);
+        ASSERT_FALSE(c.message.empty());
+        Outcome o = Here(c.args);
+        EXPECT_EQ(o.code, c.code);
+        EXPECT_TRUE(Has(o.err, c.message)) << o.err;
+        EXPECT_FALSE(fs::exists(Path("o")));
     }
 }
 
-TEST_F(Cli, HelpListsEveryOption) {
+TEST_F(Cli, HelpListsEveryOptionAndFailsOnAFailedWrite) {
     Outcome o = Start({{"--help"}});
     EXPECT_EQ(o.code, 0);
     for (const char *option : {"--with-scripts", "--encoding=utf-8",
                                "--encoding=windows-1252", "--help"})
         EXPECT_TRUE(Has(o.out, option)) << option;
     EXPECT_EQ(o.err, "");
+    Invocation full{{"--help"}};
+    full.out = "/dev/full";
+    o = Start(full);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_TRUE(Has(o.err, "cannot write standard output: No space left"))
+        << o.err;
 }
 
 // Input that never ends, or goes on past the text, is read up to the first
-// zero byte and no further, in memory that follows the text.
+// zero byte, the size limit or the byte that decides the refusal, and no
+// further, in memory that follows the text.
 TEST_F(Cli, ReadsTheTextAndNoFurther) {
     const std::string text = "uno\ndos\r\ntres";
     // A text, a zero byte, then a gigabyte: a sparse file costs no disk.
@@ -395,15 +511,17 @@ TEST_F(Cli, ReadsTheTextAndNoFurther) {
         close(fd);
     }
     mkfifo(Path("fifo").c_str(), 0644);
+    std::atomic<bool> done{false};
     // Head, then MiB mebibytes of pattern, then tail, into the FIFO; the
-    // writes fail once the companion has stopped reading.
+    // writes fail once the companion has stopped reading. With open, the
+    // FIFO stays open until the companion has ended.
     auto feed = [&](const std::string &head, const std::string &pattern,
-                    int mib, const std::string &tail) {
-        return [=] {
-            return std::thread([=] {
+                    int mib, const std::string &tail, bool open = false) {
+        return [=, &done] {
+            return std::thread([=, &done] {
                 int fd = OpenFifoForWriting(Path("fifo"));
                 std::string block;
-                while (block.size() < (1u << 20))
+                while (mib > 0 && block.size() < (1u << 20))
                     block += pattern;
                 bool ok =
                     head.empty() || write(fd, head.data(), head.size()) > 0;
@@ -411,11 +529,16 @@ TEST_F(Cli, ReadsTheTextAndNoFurther) {
                     ok = write(fd, block.data(), block.size()) > 0;
                 if (ok && !tail.empty())
                     ok = write(fd, tail.data(), tail.size()) > 0;
+                if (open)
+                    WaitFor([&] { return done.load(); });
                 close(fd);
             });
         };
     };
     const std::string zero(1, '\0');
+    std::string lines255;
+    for (int i = 0; i < 255; i++)
+        lines255 += "v\n";
     struct Case {
         std::string what, in;
         std::function<std::thread()> writer;
@@ -430,22 +553,37 @@ TEST_F(Cli, ReadsTheTextAndNoFurther) {
          feed(text + zero, "x", 4096, ""), 0, Expected(text), ""},
         {"FIFO: only zero bytes follow", Path("fifo"),
          feed(zero, "x", 4096, ""), 1, "", "no text"},
-        // The cleaning keeps 14 bytes of these.
-        {"FIFO: 256 MiB of blank lines", Path("fifo"),
-         feed("uno\n", "\n\r\n", 256, "dos\r\n\r\ntres"), 0,
+        {"FIFO: 15 MiB of blank lines", Path("fifo"),
+         feed("uno\n", "\n\r\n", 15, "dos\r\n\r\ntres"), 0,
          Expected("uno\ndos\ntres"), ""},
-        // Past 255 lines nothing can save the text: the reading stops.
+        // Past the size limit, whatever the bytes would have made.
+        {"FIFO: 100 MiB of blank lines", Path("fifo"),
+         feed("uno\n", "\r\n", 100, "dos"), 1, "",
+         "fifo is larger than 16 MiB, the most a text can be: nothing "
+         "written"},
+        // Past 255 lines, or a line past 2047 bytes, nothing can save the
+        // text: the reading stops.
         {"FIFO: 4 GiB of short lines", Path("fifo"), feed("", "a\n", 4096, ""),
-         1, "", "Too many lines: a poem can hold at most 255."},
+         1, "", "fifo: Too many lines: a poem can hold at most 255"},
         {"FIFO: a line of 256 MiB", Path("fifo"),
          feed("uno\n", "x", 256, "\ndos"), 1, "",
-         "Line 2 is too long: a line can hold at most 2047 bytes."},
+         Refusal("uno\n" + std::string(4096, 'x'), "fifo")},
+        {"FIFO: 100 MiB of byte E9, no line break", Path("fifo"),
+         feed("", "\xe9", 100, ""), 1, "",
+         Refusal(std::string(4096, '\xe9'), "fifo")},
+        {"FIFO: 5000 bytes of a line, kept open", Path("fifo"),
+         feed(std::string(5000, 'a'), "", 0, "", true), 1, "",
+         Refusal(std::string(5000, 'a'), "fifo")},
+        {"FIFO: 255 lines, kept open", Path("fifo"),
+         feed(lines255, "", 0, "", false), 0, Expected(lines255), ""},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(Path("out.html"));
+        done = false;
         std::thread writer = c.writer ? c.writer() : std::thread();
         Outcome o = Start({{c.in, Path("out.html")}});
+        done = true;
         if (writer.joinable())
             writer.join();
         if (c.code == -2) // random bytes: any answer, but an answer
@@ -461,22 +599,46 @@ TEST_F(Cli, ReadsTheTextAndNoFurther) {
     }
 }
 
-// The refusal the program shows for this text, or "" when it takes it.
-std::string ExpectedRefusal(const std::string &text) {
-    static VerseTable table;
-    static VerseLengths lengths;
-    VerseFault fault;
-    if (BuildVerseTable(text.data(), text.size(), table, lengths, &fault))
-        return "";
-    char message[VERSE_MSG_SIZE];
-    VerseFaultMessage(&fault, message, sizeof message);
-    return message;
+// A 256th line that comes in a later read than the 255th line feed: the
+// reader must wait for it, not decide on the 255 lines it has.
+TEST_F(Cli, DecidesOnlyOnTheBytesThatCame) {
+    std::string lines255;
+    for (int i = 0; i < 255; i++)
+        lines255 += "v" + std::to_string(i) + "\r\n";
+    mkfifo(Path("fifo").c_str(), 0644);
+    for (std::string later : {"w\n", "\r\n\n", "\r\r"}) {
+        SCOPED_TRACE("then " + testing::PrintToString(later));
+        std::thread writer([&] {
+            int fd = OpenFifoForWriting(Path("fifo"));
+            ASSERT_EQ(write(fd, lines255.data(), lines255.size()),
+                      ssize_t(lines255.size()));
+            // The companion has read the 255 lines when the pipe is empty.
+            int left = 1;
+            EXPECT_TRUE(WaitFor(
+                [&] { return ioctl(fd, FIONREAD, &left) == 0 && left == 0; }));
+            ASSERT_EQ(write(fd, later.data(), later.size()),
+                      ssize_t(later.size()));
+            close(fd);
+        });
+        fs::remove(Path("out.html"));
+        Outcome o = Start({{Path("fifo"), Path("out.html")}});
+        writer.join();
+        std::string whole = lines255 + later;
+        if (Expected(whole).empty()) {
+            EXPECT_EQ(o.code, 1);
+            EXPECT_EQ(o.err,
+                      "tolvane-page: " + Refusal(whole, Path("fifo")) + "\n");
+        } else {
+            EXPECT_EQ(o.code, 0) << o.err;
+            EXPECT_EQ(Get("out.html"), Expected(whole));
+        }
+    }
 }
 
-// Texts longer than a block of the reader, with line breaks, blank lines
-// and carriage returns across the blocks' edges, and lines too long for a
-// slot: the companion decides as the builder does on the whole text.
-TEST_F(Cli, CleansAcrossTheReadersBlocks) {
+// Texts longer than a read, with line breaks, blank lines and carriage
+// returns across the reads' edges, and lines too long for a slot: the
+// companion decides as the builder does on the text up to the deciding byte.
+TEST_F(Cli, DecidesAsTheBuilderAcrossReads) {
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
         seed = seed * 1103515245u + 12345u;
@@ -499,12 +661,12 @@ TEST_F(Cli, CleansAcrossTheReadersBlocks) {
         }
         SCOPED_TRACE("lines up to " + std::to_string(most) + " bytes");
         Put("in.txt", text);
-        std::string page = Expected(text);
-        outcomes.insert(ExpectedRefusal(text).substr(0, 4));
-        Outcome o = Start({{Path("in.txt"), Path("out.html")}});
+        std::string page = Expected(text), refusal = Refusal(text, "in.txt");
+        outcomes.insert(refusal.empty() ? "" : refusal.substr(8, 4));
+        Outcome o = Here({"in.txt", "out.html"});
         if (page.empty()) {
             EXPECT_EQ(o.code, 1);
-            EXPECT_EQ(o.err, "tolvane-page: " + ExpectedRefusal(text) + "\n");
+            EXPECT_EQ(o.err, "tolvane-page: " + refusal + "\n");
         } else {
             EXPECT_EQ(o.code, 0) << o.err;
             EXPECT_EQ(Get("out.html"), page);
@@ -539,66 +701,106 @@ TEST_F(Cli, ConvertsUtf8WhenAsked) {
         windows += std::string(word.second) + sep;
     }
     Put("utf8.txt", "\xef\xbb\xbf" + utf8);
-    Outcome o = Start({{"--encoding=utf-8", Path("utf8.txt"), Path("o.html")}});
+    Outcome o = Here({"--encoding=utf-8", "utf8.txt", "o.html"});
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(Get("o.html"), Expected(windows))
         << "converted, its byte order mark dropped";
 
+    // Every character of Windows-1252's high half, one to a line.
+    std::string allUtf8, all1252;
+    const char *high =
+        "\xe2\x82\xac \xe2\x80\x9a \xc6\x92 \xe2\x80\x9e \xe2\x80\xa6 "
+        "\xe2\x80\xa0 \xe2\x80\xa1 \xcb\x86 \xe2\x80\xb0 \xc5\xa0 \xe2\x80\xb9 "
+        "\xc5\x92 \xc5\xbd \xe2\x80\x98 \xe2\x80\x99 \xe2\x80\x9c \xe2\x80\x9d "
+        "\xe2\x80\xa2 \xe2\x80\x93 \xe2\x80\x94 \xcb\x9c \xe2\x84\xa2 \xc5\xa1 "
+        "\xe2\x80\xba \xc5\x93 \xc5\xbe \xc5\xb8";
+    for (int b = 0x80; b <= 0x9f; b++)
+        if (b != 0x81 && b != 0x8d && b != 0x8f && b != 0x90 && b != 0x9d)
+            all1252 += std::string(1, char(b)) + " ";
+    for (int b = 0xa0; b <= 0xff; b++) {
+        all1252 += std::string(1, char(b)) + " ";
+        allUtf8 += std::string{char(0xc0 | b >> 6), char(0x80 | (b & 0x3f))};
+        allUtf8 += " ";
+    }
+    Put("all.txt", std::string(high) + " " + allUtf8);
+    o = Here({"--encoding=utf-8", "all.txt", "o.html"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(Get("o.html"), Expected(all1252));
+
     // Without the option the bytes stand as they are, with a word of it.
-    o = Start({{Path("utf8.txt"), Path("o.html")}});
+    o = Here({"utf8.txt", "o.html"});
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(Get("o.html"), Expected("\xef\xbb\xbf" + utf8));
-    EXPECT_TRUE(Has(o.err, "looks like UTF-8")) << o.err;
+    EXPECT_TRUE(Has(o.err, "utf8.txt looks like UTF-8")) << o.err;
     EXPECT_TRUE(Has(o.err, "--encoding=utf-8")) << o.err;
 
     struct {
         std::string what, text, option;
-        std::string warning;
     } quiet[] = {
-        {"Windows-1252", windows, "", ""},
-        {"ASCII", "uno\ndos\n", "", ""},
-        {"said to be Windows-1252", utf8, "--encoding=windows-1252", ""},
+        {"Windows-1252", windows, ""},
+        {"ASCII", "uno\ndos\n", ""},
+        {"said to be Windows-1252", utf8, "--encoding=windows-1252"},
     };
     for (auto &c : quiet) {
         Put("in.txt", c.text);
-        std::vector<std::string> args = {Path("in.txt"), Path("o.html")};
+        std::vector<std::string> args = {"in.txt", "o.html"};
         if (!c.option.empty())
             args.insert(args.begin(), c.option);
-        o = Start({args});
+        o = Here(args);
         EXPECT_EQ(o.code, 0) << c.what;
         EXPECT_EQ(o.err, "") << c.what;
         EXPECT_EQ(Get("o.html"), Expected(c.text)) << c.what;
     }
 }
 
-TEST_F(Cli, RefusesWhatUtf8CannotGiveWithItsPlace) {
+TEST_F(Cli, RefusesWhatItCannotReadWithItsPlace) {
+    std::string longLine = std::string(2100, 'a');
     struct {
-        std::string text, message;
+        std::string option, text, message;
     } cases[] = {
-        {"uno\ndos\r\ntres y \xe4\xb8\xad\n",
+        {"--encoding=utf-8", "uno\ndos\r\ntres y \xe4\xb8\xad\n",
          "in.txt, line 3, column 8: U+4E2D has no Windows-1252 form"},
-        {"\xc3\xa9l \xf0\x9f\x98\x80", "line 1, column 4: U+1F600"},
-        {"a\xc2\x81", "line 1, column 2: U+0081"},
-        {"uno\n\xc3(", "line 2, column 1: not UTF-8"},
-        {"ni\xc3\xb1o \xed\xa0\x80", "line 1, column 6: not UTF-8"},
-        {"overlong \xc0\xaf", "line 1, column 10: not UTF-8"},
-        {"cut at the end \xe2\x82", "line 1, column 16: not UTF-8"},
-        {std::string("cut at the zero \xe2\x82\0", 19), "column 17: not UTF-8"},
-        {"\xe2\x82\xac" + std::string(100000, 'a') + "\xff",
-         "line 1, column 100002: not UTF-8"},
+        {"--encoding=utf-8", "\xc3\xa9l \xf0\x9f\x98\x80",
+         "line 1, column 4: U+1F600"},
+        {"--encoding=utf-8", "a\xc2\x81", "line 1, column 2: U+0081"},
+        {"--encoding=utf-8", "uno\n\xc3(", "line 2, column 1: not UTF-8"},
+        {"--encoding=utf-8", "ni\xc3\xb1o \xed\xa0\x80",
+         "line 1, column 6: not UTF-8"},
+        {"--encoding=utf-8", "overlong \xc0\xaf",
+         "line 1, column 10: not UTF-8"},
+        {"--encoding=utf-8", "past U+10FFFF \xf4\x90\x80\x80",
+         "line 1, column 15: not UTF-8"},
+        {"--encoding=utf-8", "cut at the end \xe2\x82",
+         "line 1, column 16: not UTF-8"},
+        {"--encoding=utf-8", std::string("cut at the zero \xe2\x82\0", 19),
+         "column 17: not UTF-8"},
+        {"--encoding=utf-8", "\xe2\x82\xac" + std::string(2000, 'a') + "\xff",
+         "line 1, column 2002: not UTF-8"},
+        // The first fault from the start is the one named.
+        {"--encoding=utf-8", longLine + "\n\xff", Refusal(longLine, "in.txt")},
+        {"--encoding=utf-8", std::string(1100, '"') + "\n\xff",
+         Refusal(std::string(1100, '"'), "in.txt")},
+        {"--encoding=utf-8", "\xff\xfeh\0i\0",
+         "in.txt starts with the byte order mark of UTF-16 (FF FE)"},
+        {"", std::string("\xff\xfeh\0i\0", 6),
+         "in.txt starts with the byte order mark of UTF-16 (FF FE)"},
+        {"", std::string("\xfe\xff\0h\0i", 6),
+         "in.txt starts with the byte order mark of UTF-16 (FE FF)"},
     };
     Put("o.html", "old page");
     for (auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)));
         Put("in.txt", c.text);
-        auto before = Disk(dir);
-        Invocation run{{"--encoding=utf-8", "in.txt", "o.html"}};
-        run.cwd = dir.string();
-        Outcome o = Start(run);
+        auto before = folder.Disk();
+        std::vector<std::string> args = {"in.txt", "o.html"};
+        if (!c.option.empty())
+            args.insert(args.begin(), c.option);
+        Outcome o = Here(args);
         EXPECT_EQ(o.code, 1) << c.message;
         EXPECT_TRUE(Has(o.err, c.message)) << o.err;
-        EXPECT_TRUE(Has(o.err, "nothing written")) << o.err;
-        EXPECT_EQ(Disk(dir), before) << c.message;
+        EXPECT_TRUE(Has(o.err, std::string(kNothing) + "\n")) << o.err;
+        EXPECT_EQ(folder.Disk(), before) << c.message;
     }
 }
 
@@ -644,85 +846,170 @@ TEST_F(Cli, AFullDiskAtAnyPointLeavesTheFolderAsItWas) {
                          " bytes");
             KeepOnlyInput(dir);
             setup.setup();
-            auto before = Disk(dir);
-            Invocation run{{"in.txt", "out.html"}};
+            auto before = folder.Disk();
+            Invocation run{{"in.txt", "out.html"}, dir.string()};
             if (setup.withScripts)
                 run.args.insert(run.args.begin(), "--with-scripts");
             run.maxFileSize = limit;
-            run.cwd = dir.string();
             Outcome o = Start(run);
             size_t needed = setup.withScripts ? largest : page.size();
             if (limit < needed) {
-                EXPECT_EQ(o.code, 1);
+                EXPECT_EQ(o.code, 1) << "signal " << o.signal;
                 EXPECT_TRUE(Has(o.err, "File too large: nothing written"))
                     << o.err;
-                EXPECT_EQ(Disk(dir), before);
+                EXPECT_EQ(folder.Disk(), before);
+                EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
                 continue;
             }
             EXPECT_EQ(o.code, 0) << o.err;
             EXPECT_EQ(Get("out.html"), page);
-            size_t entries = 2; // the input and the page
-            if (setup.withScripts) {
-                for (auto &name : RuntimeNames())
+            for (auto &name : RuntimeNames())
+                if (setup.withScripts) {
                     EXPECT_EQ(Get("scripts/" + name), Runtime(name)) << name;
-                entries += 1 + RuntimeNames().size();
-            }
-            EXPECT_EQ(Disk(dir).size(), entries) << "no temporary file left";
+                }
+            EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
         }
     }
 }
 
+// The calls that make the writes whole, failed one by one through
+// write_faults.c: a flush that fails, and a rename at each step. The page
+// takes its place last, so a rename that fails leaves the old page.
+TEST_F(Cli, AFailedFlushOrRenameAtAnyStepLeavesTheOldFiles) {
+    Put("in.txt", kText);
+    const int files = 1 + int(RuntimeNames().size());
+    for (std::string call : {"fsync", "rename"}) {
+        for (int n = 1; n <= files; n++) {
+            SCOPED_TRACE(call + " " + std::to_string(n));
+            KeepOnlyInput(dir);
+            Put("out.html", "old page\n");
+            auto before = folder.Disk();
+            Invocation run{{"--with-scripts", "in.txt", "out.html"},
+                           dir.string()};
+            run.env = {"LD_PRELOAD=" WRITE_FAULTS,
+                       "TOLVANE_FAIL=" + call + ":" + std::to_string(n),
+                       "TOLVANE_RENAME_LOG=" + Path("../renames-" + call)};
+            Outcome o = Start(run);
+            EXPECT_EQ(o.code, 1) << o.err;
+            EXPECT_TRUE(Has(o.err, "Input/output error: nothing written"))
+                << o.err;
+            EXPECT_EQ(folder.Disk(), before);
+            EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+        }
+    }
+    // Without a fault, the renames: every runtime file, then the page.
+    KeepOnlyInput(dir);
+    std::string log = Path("../renames-" + std::to_string(getpid()));
+    Invocation run{{"--with-scripts", "in.txt", "out.html"}, dir.string()};
+    run.env = {"LD_PRELOAD=" WRITE_FAULTS, "TOLVANE_RENAME_LOG=" + log};
+    ASSERT_EQ(Start(run).code, 0);
+    std::vector<std::string> order;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        order.push_back(line);
+    fs::remove(log);
+    fs::remove(Path("../renames-fsync"));
+    fs::remove(Path("../renames-rename"));
+    ASSERT_EQ(int(order.size()), files);
+    EXPECT_EQ(order.back(), "out.html");
+}
+
+// A signal that asks the run to stop while a write or a rename waits: what
+// the run made goes, and the run ends by the signal. Once the page has
+// taken its place the run is whole, and stays so.
+TEST_F(Cli, AStopSignalRemovesWhatTheRunMade) {
+    Put("in.txt", kText);
+    const int files = 1 + int(RuntimeNames().size());
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        for (std::string call : {"fsync", "rename"}) {
+            for (int n = 1; n <= files; n++) {
+                SCOPED_TRACE(std::string(strsignal(sig)) + " during " + call +
+                             " " + std::to_string(n));
+                KeepOnlyInput(dir);
+                Put("out.html", "old page\n");
+                auto before = folder.Disk();
+                std::string mark = Path("../held-" + std::to_string(getpid()));
+                Invocation run{{"--with-scripts", "in.txt", "out.html"},
+                               dir.string()};
+                run.env = {"LD_PRELOAD=" WRITE_FAULTS,
+                           "TOLVANE_HOLD=" + call + ":" + std::to_string(n),
+                           "TOLVANE_HOLD_MARK=" + mark};
+                run.meanwhile = [&](pid_t pid) {
+                    EXPECT_TRUE(WaitFor([&] { return fs::exists(mark); }));
+                    kill(pid, sig);
+                };
+                Outcome o = Start(run);
+                fs::remove(mark);
+                EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+                if (call == "rename" && n == files) {
+                    EXPECT_EQ(o.code, 0) << o.err;
+                    EXPECT_EQ(Get("out.html"), Expected(kText));
+                    continue;
+                }
+                EXPECT_EQ(o.signal, sig) << o.err;
+                EXPECT_EQ(folder.Disk(), before);
+            }
+        }
+    }
+    // A run that waits for its text ends at once.
+    mkfifo(Path("fifo").c_str(), 0644);
+    Invocation run{{"fifo", "out.html"}, dir.string()};
+    run.meanwhile = [&](pid_t pid) {
+        int fd = OpenFifoForWriting(Path("fifo"));
+        kill(pid, SIGTERM);
+        close(fd);
+    };
+    EXPECT_EQ(Start(run).signal, SIGTERM);
+}
+
 TEST_F(Cli, AFullStreamIsAFailedWrite) {
     Put("in.txt", kText);
-    Invocation toStdout{{"in.txt", "-"}};
+    Invocation toStdout{{"in.txt", "-"}, dir.string()};
     toStdout.out = "/dev/full";
-    toStdout.cwd = dir.string();
     Outcome o = Start(toStdout);
     EXPECT_EQ(o.code, 1);
     EXPECT_TRUE(Has(o.err, "cannot write standard output: No space left"))
         << o.err;
 
-    Invocation toDevice{{"in.txt", "/dev/full"}};
-    toDevice.cwd = dir.string();
-    o = Start(toDevice);
+    o = Here({"in.txt", "/dev/full"});
     EXPECT_EQ(o.code, 1);
     EXPECT_TRUE(Has(o.err, "cannot write /dev/full: No space left")) << o.err;
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 
     // A reader that goes away is a failed write too, not a silent end.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    close(fds[0]);
-    std::string cmd = std::string("'") + TOLVANE_PAGE + "' '" + Path("in.txt") +
-                      "' - 2>'" + Path("stderr") + "' >&" +
-                      std::to_string(fds[1]);
-    int status = std::system(cmd.c_str());
-    close(fds[1]);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_TRUE(Has(Get("stderr"), "cannot write standard output"));
+    Invocation toGone{{"in.txt", "-"}, dir.string()};
+    toGone.closedOut = true;
+    o = Start(toGone);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_TRUE(Has(o.err, "cannot write standard output: Broken pipe"))
+        << o.err;
 }
 
-// With --with-scripts every refusal comes before the first byte: what the
-// message says ("nothing written") holds.
+// Every refusal comes before the first byte: what the message says
+// ("nothing written") holds.
 TEST_F(Cli, RefusesBeforeWritingAnything) {
     Put("in.txt", kText);
     auto link = [&](const std::string &to, const std::string &name) {
         fs::create_symlink(to, Path(name));
     };
-    auto folder = [&](const std::string &name) {
+    auto folderAt = [&](const std::string &name) {
         fs::create_directories(Path(name));
     };
-    ExpectRefusals({
+    // A block device of our own: the loop device's numbers.
+    bool blockDevice =
+        mknod(Path("probe").c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0;
+    fs::remove(Path("probe"));
+    std::vector<Refused> cases = {
         {"OUTPUT is the scripts folder to be",
          [] {},
          {"--with-scripts", "in.txt", "scripts"},
          "scripts would be the scripts folder itself: nothing written"},
         {"OUTPUT is the scripts folder there",
-         [&] { folder("scripts"); },
+         [&] { folderAt("scripts"); },
          {"--with-scripts", "in.txt", "scripts"},
          "scripts would be the scripts folder itself"},
         {"OUTPUT is a scripts folder further down",
-         [&] { folder("sub"); },
+         [&] { folderAt("sub"); },
          {"--with-scripts", "in.txt", "sub/scripts"},
          "sub/scripts would be the scripts folder itself"},
         {"a file named scripts",
@@ -732,25 +1019,36 @@ TEST_F(Cli, RefusesBeforeWritingAnything) {
         {"a runtime file that differs, over an old page",
          [&] {
              Put("out.html", "old page\n");
-             folder("scripts");
+             folderAt("scripts");
              Put("scripts/tools.js", "mine\n");
          },
          {"--with-scripts", "in.txt", "out.html"},
-         "scripts/tools.js already exists and differs"},
-        {"a folder in a runtime file's place",
-         [&] { folder("scripts/tools.css"); },
+         "scripts/tools.js already exists and differs from this program's "
+         "runtime"},
+        {"a runtime file that is longer",
+         [&] {
+             folderAt("scripts");
+             Put("scripts/tools.css", Runtime("tools.css") + "\n");
+         },
          {"--with-scripts", "in.txt", "out.html"},
          "scripts/tools.css already exists and differs"},
+        {"a folder in a runtime file's place",
+         [&] { folderAt("scripts/tools.css"); },
+         {"--with-scripts", "in.txt", "out.html"},
+         "scripts/tools.css already exists as a folder in the way of this "
+         "program's runtime"},
         {"a dangling link leading out of scripts",
          [&] {
-             folder("scripts");
+             folderAt("scripts");
              link("../outside.js", "scripts/tools.js");
          },
          {"--with-scripts", "in.txt", "out.html"},
-         "scripts/tools.js is a symbolic link in the way"},
+         "scripts/tools.js is a symbolic link in the way",
+         1,
+         true},
         {"a link to the very same bytes",
          [&] {
-             folder("scripts");
+             folderAt("scripts");
              Put("copy.js", Runtime("aleatorio.js"));
              link("../copy.js", "scripts/aleatorio.js");
          },
@@ -758,7 +1056,7 @@ TEST_F(Cli, RefusesBeforeWritingAnything) {
          "scripts/aleatorio.js is a symbolic link in the way"},
         {"scripts a link to a folder",
          [&] {
-             folder("elsewhere");
+             folderAt("elsewhere");
              link("elsewhere", "scripts");
          },
          {"--with-scripts", "in.txt", "out.html"},
@@ -769,16 +1067,76 @@ TEST_F(Cli, RefusesBeforeWritingAnything) {
              link("theirs.html", "out.html");
          },
          {"in.txt", "out.html"},
-         "out.html is a symbolic link: nothing written"},
+         "out.html is a symbolic link, and the page is never written through "
+         "one: nothing written"},
         {"OUTPUT a dangling link",
          [&] { link("nowhere.html", "out.html"); },
          {"in.txt", "out.html"},
-         "out.html is a symbolic link"},
+         "out.html is a symbolic link",
+         1,
+         true},
         {"OUTPUT a folder",
-         [&] { folder("out.html/inner"); },
+         [&] { folderAt("out.html/inner"); },
          {"in.txt", "out.html"},
          "out.html is a folder: nothing written"},
-    });
+        // As the program's save refuses it, even for root.
+        {"OUTPUT a read-only page",
+         [&] {
+             Put("out.html", "old page\n");
+             fs::permissions(Path("out.html"), fs::perms(0444));
+         },
+         {"in.txt", "out.html"},
+         "out.html is read-only: nothing written"},
+        {"OUTPUT a read-only page, with the runtime",
+         [&] {
+             Put("out.html", "old page\n");
+             fs::permissions(Path("out.html"), fs::perms(0400));
+         },
+         {"--with-scripts", "in.txt", "out.html"},
+         "out.html is read-only: nothing written"},
+        // No folder is ever made beside a stream: a usage error.
+        {"--with-scripts to a link to /dev/full",
+         [&] { link("/dev/full", "out.html"); },
+         {"--with-scripts", "in.txt", "out.html"},
+         "--with-scripts needs a file as OUTPUT, and out.html is a stream",
+         2,
+         true},
+        {"--with-scripts to a FIFO with no reader",
+         [&] { mkfifo(Path("out.html").c_str(), 0644); },
+         {"--with-scripts", "in.txt", "out.html"},
+         "--with-scripts needs a file as OUTPUT, and out.html is a stream",
+         2,
+         true},
+        {"--with-scripts to /dev/stdout",
+         [] {},
+         {"--with-scripts", "in.txt", "/dev/stdout"},
+         "--with-scripts needs a file as OUTPUT, and /dev/stdout is a stream",
+         2},
+    };
+    if (blockDevice) {
+        // Only character devices, FIFOs and sockets are streams.
+        cases.push_back({"OUTPUT a link to a block device",
+                         [&] {
+                             mknod(Path("block").c_str(), S_IFBLK | 0600,
+                                   makedev(7, 0));
+                             link("block", "out.html");
+                         },
+                         {"in.txt", "out.html"},
+                         "out.html is a symbolic link, and the page is never "
+                         "written through one",
+                         1,
+                         true});
+        cases.push_back({"OUTPUT a block device",
+                         [&] {
+                             mknod(Path("out.html").c_str(), S_IFBLK | 0600,
+                                   makedev(7, 0));
+                         },
+                         {"in.txt", "out.html"},
+                         "out.html is neither a file nor a stream",
+                         1,
+                         true});
+    }
+    ExpectRefusals(cases);
 }
 
 // Root may write anywhere, so these cases run as a user who owns nothing
@@ -817,6 +1175,18 @@ TEST_F(Cli, AFolderItMayNotWriteLeavesTheOldPage) {
              },
              {"--with-scripts", "in.txt", "w/out.html"},
              "cannot write w/scripts/aleatorio.js: Permission denied"},
+            {"a runtime file it may not read",
+             [&] {
+                 fs::create_directories(Path("w/scripts"));
+                 fs::permissions(Path("w"), fs::perms(0777));
+                 fs::permissions(Path("w/scripts"), fs::perms(0777));
+                 oldPage("w/out.html");
+                 Put("w/scripts/tools.js", Runtime("tools.js"));
+                 fs::permissions(Path("w/scripts/tools.js"), fs::perms(0200));
+             },
+             {"--with-scripts", "in.txt", "w/out.html"},
+             "cannot read w/scripts/tools.js: Permission denied: nothing "
+             "written"},
         },
         companion, true);
 }
@@ -853,7 +1223,7 @@ TEST_F(Cli, ARefusedRenameUndoesTheWholeRun) {
             fs::create_directory(Path("sticky/scripts"));
             fs::permissions(Path("sticky/scripts"), fs::perms(0777));
         }
-        auto before = Disk(dir);
+        auto before = folder.Disk();
         Invocation run{c.args, dir.string()};
         run.unprivileged = true;
         Outcome o = Start(run, companion);
@@ -861,38 +1231,94 @@ TEST_F(Cli, ARefusedRenameUndoesTheWholeRun) {
         EXPECT_TRUE(Has(o.err, "cannot write sticky/out.html: Operation not "
                                "permitted: nothing written"))
             << o.err;
-        EXPECT_EQ(Disk(dir), before);
+        EXPECT_EQ(folder.Disk(), before);
+        EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
     }
 }
 
 TEST_F(Cli, KeepsTheModeAndLeavesIdenticalFilesAlone) {
     Put("in.txt", kText);
-    for (auto mode : {fs::perms(0640), fs::perms(0444), fs::perms(0604)}) {
+    for (auto mode : {fs::perms(0640), fs::perms(0604), fs::perms(0200)}) {
         Put("out.html", "old page\n");
         fs::permissions(Path("out.html"), mode);
-        EXPECT_EQ(Run("'" + Path("in.txt") + "' '" + Path("out.html") + "'"), 0)
-            << said;
+        Outcome o = Here({"in.txt", "out.html"});
+        EXPECT_EQ(o.code, 0) << o.err;
         EXPECT_EQ(Get("out.html"), Expected(kText));
         EXPECT_EQ(fs::status(Path("out.html")).permissions(), mode);
     }
 
-    std::string args =
-        "--with-scripts '" + Path("in.txt") + "' '" + Path("out.html") + "'";
-    ASSERT_EQ(Run(args), 0) << said;
+    ASSERT_EQ(Here({"--with-scripts", "in.txt", "out.html"}).code, 0);
     std::map<std::string, ino_t> inodes;
     for (auto &name : RuntimeNames()) {
         struct stat st;
         ASSERT_EQ(stat(Path("scripts/" + name).c_str(), &st), 0);
         inodes[name] = st.st_ino;
     }
-    auto before = Disk(dir);
-    ASSERT_EQ(Run(args), 0) << said;
-    EXPECT_EQ(Disk(dir), before);
+    auto before = folder.Disk();
+    ASSERT_EQ(Here({"--with-scripts", "in.txt", "out.html"}).code, 0);
+    EXPECT_EQ(folder.Disk(), before);
     for (auto &name : RuntimeNames()) {
         struct stat st;
         ASSERT_EQ(stat(Path("scripts/" + name).c_str(), &st), 0);
         EXPECT_EQ(st.st_ino, inodes[name]) << name << " was written again";
     }
+}
+
+// Many runs at once into one folder with no scripts/: the scripts/ that
+// one of them makes meanwhile is as good for the others.
+TEST_F(Cli, ManyRunsAtOnceShareTheScriptsFolder) {
+    Put("in.txt", kText);
+    std::vector<std::thread> runs;
+    std::vector<Outcome> outcomes(100);
+    for (int i = 0; i < 100; i++)
+        runs.emplace_back([&, i] {
+            outcomes[i] = Here({"--with-scripts", "in.txt",
+                                "page" + std::to_string(i) + ".html"});
+        });
+    for (auto &run : runs)
+        run.join();
+    for (int i = 0; i < 100; i++) {
+        EXPECT_EQ(outcomes[i].code, 0) << i << ": " << outcomes[i].err;
+        EXPECT_EQ(Get("page" + std::to_string(i) + ".html"), Expected(kText));
+    }
+    for (auto &name : RuntimeNames())
+        EXPECT_EQ(Get("scripts/" + name), Runtime(name)) << name;
+    EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+}
+
+// Sixty runs at once, each stopped by SIGTERM at whatever point it has
+// come to: each folder is as it was or whole, with no temporary file.
+TEST_F(Cli, RunsStoppedAtAnyPointLeaveNoTemporaryFile) {
+    Put("in.txt", kText);
+    std::vector<std::thread> runs;
+    std::vector<Outcome> outcomes(60);
+    for (int i = 0; i < 60; i++) {
+        fs::create_directory(Path("f" + std::to_string(i)));
+        runs.emplace_back([&, i] {
+            Invocation run{{"--with-scripts", "in.txt",
+                            "f" + std::to_string(i) + "/page.html"},
+                           dir.string()};
+            run.meanwhile = [i](pid_t pid) {
+                usleep(useconds_t(i % 12) * 250); // any point will do
+                kill(pid, SIGTERM);
+            };
+            outcomes[i] = Start(run);
+        });
+    }
+    for (auto &run : runs)
+        run.join();
+    for (int i = 0; i < 60; i++) {
+        std::string page = "f" + std::to_string(i) + "/page.html";
+        if (!fs::exists(Path(page))) {
+            EXPECT_TRUE(fs::is_empty(Path("f" + std::to_string(i)))) << i;
+            continue;
+        }
+        EXPECT_EQ(Get(page), Expected(kText));
+        for (auto &name : RuntimeNames())
+            EXPECT_EQ(Get("f" + std::to_string(i) + "/scripts/" + name),
+                      Runtime(name));
+    }
+    EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
 }
 
 } // namespace

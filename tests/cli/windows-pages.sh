@@ -2,8 +2,9 @@
 # The native tolvane-page and tolvane-page.exe under Wine, on the same texts:
 # the same page, byte for byte, the same exit code and the same message.
 # All the Windows runs go through one Wine process (a batch file), since
-# starting Wine costs more than a page. Then a 700 MB text of blank lines
-# and three verses through a FIFO, which the 32-bit reader must hold too.
+# starting Wine costs more than a page. Then the inputs and outputs that
+# both must refuse alike: pipes of 100 MiB, a line that never ends, UTF-16,
+# a read-only page, NUL, a stream with --with-scripts, a full disk.
 #
 # usage: windows-pages.sh NATIVE_COMPANION WINDOWS_COMPANION WORK_FOLDER
 # TOLVANE_PAGE_TEXTS sets the number of texts (300).
@@ -18,23 +19,13 @@ if [ ! -f "$exe" ]; then
   exit 1
 fi
 
+# shellcheck source=tests/wine/wine-session.sh
+source "$here/../wine/wine-session.sh"
 mkdir -p "$3"
-work=$(mktemp -d "$(realpath "$3")/windows-pages.XXXXXX")
-export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-  local status=$?
-  wineserver -k >/dev/null 2>&1 || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
-
-# Output goes to files and only the processes are waited on: Wine's helpers
-# keep a pipe open long after the program has ended.
-wineboot -i >"$work/boot.log" 2>&1
-wineserver -w
+# The session's folder ($work) goes into the build tree.
+TMPDIR=$(realpath "$3") wine_session_folder companion-pages
+# shellcheck disable=SC2154 # set by wine_session_folder
+wine_session_start "$work"
 
 texts=$work/texts
 mkdir "$texts"
@@ -59,8 +50,7 @@ printf 'uno\r\ndos\r\ntres\r\n' >"$texts/three.txt"
   done <"$texts/cases"
 } >"$texts/all.bat"
 # cmd's own exit code is that of its last command: the files tell.
-(cd "$texts" && wine cmd /c all.bat >"$work/cmd.log" 2>&1) || true
-wineserver -w
+(cd "$texts" && wine_run "$work/cmd.log" cmd /c all.bat) || true
 
 failures=0
 fail() {
@@ -103,19 +93,72 @@ grep -q "already exists and differs" refused.err || fail "refused: $(cat refused
 leftovers=$(find . -iname 'tlv*.tmp')
 [ -z "$leftovers" ] || fail "temporary files left: $leftovers"
 
-# The reader takes in blocks and keeps only what the cleaning keeps.
-mkfifo big
-big_text() {
-  printf 'uno\n'
-  head -c 700000000 /dev/zero | tr '\0' '\n'
-  printf 'dos\r\n\r\ntres'
-}
-big_text >big &
-wine tolvane-page.exe - big.win.html <big >big.win.err 2>&1 || fail "700 MB under Wine: $(cat big.win.err)"
-wait
-big_text >big &
-"$native" big big.html || fail "700 MB natively"
-wait
-cmp big.html big.win.html || fail "700 MB: pages differ"
+# The rows of refusals, natively and under Wine: the same exit code and the
+# same message. Each row is a name, the command whose output is standard
+# input and the arguments, split by @ (OUT: a page of its own; NUL:
+# /dev/null natively).
+printf 'uno\r\ndos\r\n' >short.txt
+printf '\xff\xfeh\0i\0' >utf16.txt
+echo "old page" >readonly.html
+chmod 444 readonly.html
+rows=(
+  "e9@head -c 100000000 /dev/zero | tr '\\0' '\\351'@- OUT"
+  "blank@head -c 100000000 /dev/zero | tr '\\0' '\\n'@- OUT"
+  "endless@tr '\\0' a </dev/zero@- OUT"
+  "utf16@cat utf16.txt@- OUT"
+  "readonly@cat short.txt@- readonly.html"
+  "nul@cat short.txt@- NUL"
+  "nulscripts@cat short.txt@--with-scripts - NUL"
+)
+for row in "${rows[@]}"; do
+  IFS='@' read -r name input args <<<"$row"
+  native_args=${args//NUL//dev/null}
+  # The exit code is the companion's, not that of the pipe's writer.
+  set +e
+  # shellcheck disable=SC2086 # the arguments are words
+  bash -c "$input" | "$native" ${native_args//OUT/$name.html} 2>"$name.err"
+  status=${PIPESTATUS[1]}
+  # shellcheck disable=SC2086
+  bash -c "$input" | wine tolvane-page.exe ${args//OUT/$name.win.html} \
+    >"$name.win.out" 2>"$name.win.err"
+  win_status=${PIPESTATUS[1]}
+  set -e
+  tr -d '\r' <"$name.win.err" >"$name.win.lf.err"
+  sed 's|/dev/null|NUL|' "$name.err" >"$name.lf.err"
+  [ "$status" = "$win_status" ] ||
+    fail "$name: exit $status natively, $win_status under Wine: $(cat "$name.win.err")"
+  cmp -s "$name.lf.err" "$name.win.lf.err" ||
+    fail "$name: messages differ: $(cat "$name.err") | $(cat "$name.win.err")"
+  echo "$name: exit $status: $(head -n 1 "$name.err")"
+done
+[ "$(cat readonly.html)" = "old page" ] || fail "the read-only page was replaced"
+[ ! -e scripts ] || fail "a scripts folder was made beside a stream"
+
+# --help into a stream that takes nothing fails.
+status=0
+wine tolvane-page.exe --help >/dev/full 2>help.err || status=$?
+[ "$status" != 0 ] || fail "--help > /dev/full: exit 0"
+
+# A full disk says why and leaves the old page: a small file system of our
+# own, where the system lets us make one.
+mkdir full
+if mount -t tmpfs -o size=256k tmpfs full 2>/dev/null; then
+  echo "old page" >full/page.html
+  head -c 300000 /dev/zero >full/filler 2>/dev/null || true
+  status=0
+  wine tolvane-page.exe --with-scripts three.txt 'full\page.html' \
+    >full.out 2>full.err || status=$?
+  page=$(cat full/page.html)
+  leftovers=$(find full -iname 'tlv*.tmp')
+  umount full
+  [ "$status" = 1 ] || fail "a full disk: exit $status"
+  grep -q "cannot write .*: nothing written" full.err || fail "a full disk: $(cat full.err)"
+  if grep -q "already exists" full.err; then fail "a full disk, a stale reason: $(cat full.err)"; fi
+  [ "$page" = "old page" ] || fail "a full disk: the old page changed"
+  [ -z "$leftovers" ] || fail "a full disk: temporary files left: $leftovers"
+  echo "full disk: $(tr -d '\r' <full.err)"
+else
+  echo "NOT RUN: the full disk under Wine (no tmpfs may be mounted here)"
+fi
 
 [ "$failures" -eq 0 ]

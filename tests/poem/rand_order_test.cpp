@@ -1,4 +1,5 @@
-// The verse order drawn from the standard library's rand.
+// The program's build of the verse order (tolvane_poem), drawn from the C
+// library's rand; tests/cli checks the build with the Windows formula.
 #include "verse.h"
 
 #include <gtest/gtest.h>
