@@ -52,6 +52,16 @@ wine_session_close() {
   exit "$status"
 }
 
+# Waits for the prefix's processes to end. Under load a helper of Wine's was
+# once seen never to end, and the wait with it: past the deadline the
+# session's server is ended, and the next Wine process starts a new one.
+wine_settle() {
+  if ! timeout 120 wineserver -w; then
+    echo "Wine's processes did not end within 120 s: ending them"
+    wineserver -k >/dev/null 2>&1 || true
+  fi
+}
+
 session_xvfb_pid=""
 wine_session_start() {
   local work=$1
@@ -72,7 +82,7 @@ wine_session_start() {
   fi
 
   wine_run "$work/wineboot.log" wineboot -i
-  wineserver -w
+  wine_settle
   # Debian's fonts-wine puts Wine's own fonts (Tahoma, and Marlett for the
   # caption buttons) in its data folder, where this Wine does not look; in
   # the prefix's Fonts folder they are found.
@@ -94,7 +104,7 @@ REGEDIT4
 "Default"="800x600"
 EOF
   wine_run "$work/regedit.log" regedit /S "$(winpath "$work/settings.reg")"
-  wineserver -w
+  wine_settle
   # One server for the program and the driver: two clients that each start
   # their own server at the same moment can hang.
   wineserver -p
