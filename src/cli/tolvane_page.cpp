@@ -44,7 +44,7 @@ static const char kUtf8Warning[] =
 
 static const char kNothing[] = ": nothing written";
 
-// The page's runtime (web/scripts), built in by embed.cmake.
+// The page's runtime (web/scripts), built in when the build is configured.
 struct RuntimeFile {
     const char *pszName;
     const unsigned char *pb;
