@@ -6,20 +6,30 @@
  * three calls draw one poem between them:
  *
  * The language. The verses' own words tell it, once for the page (a small
- * score of the commonest words of six languages): Spanish, English, or none
- * for any other language and for a text too short or too mixed to tell. It
- * is set as the root element's lang, and it decides the linking words.
+ * score of the commonest words of nine languages, each language's table
+ * holding its own): Spanish, English, French, Italian, Portuguese or German,
+ * or none for any other language (Galician, Catalan and Latin are scored so
+ * that their verse is taken for none) and for a text too short or too mixed
+ * to tell. Tolvane.language() gives it; tools.js puts it on the poem. It
+ * decides the linking words: only Spanish and English verse takes them.
  *
  * intercambiar_frases starts the poem and recombines the verses. Each verse
  * may have one break: a comma, semicolon or colon followed by a blank, outside
  * every HTML tag, comment and entity, with no element left open before it,
- * some text on both sides, and no pair of marks around it: not inside
- * \u00a1...!, \u00bf...?, quotes of any kind, brackets, or an aside between
- * dashes, and not in a verse that leaves a pair open (a ! or ? alone is half
- * a pair only in Spanish). Of several, the one nearest the middle of the
- * line. The verses that have one are paired at random, and each pair
- * exchanges its second halves (from the break to the end of the line) with a
- * chance of one in three. Nothing else changes: every character of the
+ * at least two words on each side, not between a doubled word ("wild, wild"),
+ * not after a word the first half would hang on (de, the), and no pair of
+ * marks around it: not inside ¡...!, ¿...?, quotes of any kind,
+ * brackets, or an aside between dashes, and not in a verse that leaves a
+ * pair open (a ! or ? alone is half a pair only in Spanish). Of several, the
+ * one nearest the middle of the line. A page where a verse opens a speaker's
+ * turn with a dash or leaves a quotation open has no break at all: the page
+ * lists its verses in any order, so no verse can tell whether it stands
+ * inside such speech. The verses that have a break are paired at random
+ * among those whose second halves are of a kind (they end a question, an
+ * exclamation, or neither; in Spanish and English they start with the same
+ * linking word, relative or preposition, or with none), and each pair
+ * exchanges its second halves (from the break to the end of the line) with
+ * a chance of two in three. Nothing else changes: every character of the
  * user's text is still there once, and every element keeps its "]" and
  * "\n[-".
  *
@@ -29,26 +39,34 @@
  * ponerConjunciones consumes the framing "]" ... "[-" of each element (the
  * line feed stays and becomes the page's line break) and, in Spanish and
  * English verse, puts a linking word at some joints: three times in ten of
- * the joints where one reads well, never at two in a row. The words are y (e
- * before an i sound), o (u before an o sound), pero, mientras, como, cuando,
- * aunque, and ni after a verse that holds a negation; in English and, or,
- * but, while, as, when, though, and nor after a negation. No word goes
+ * the joints where one reads well, never at two in a row. The word is y (e
+ * before an i sound) or and: the others need a reading of the verses' sense
+ * that these rules do not have. No word goes
  * - before a verse that does not start with a letter (after its blanks and
- *   tags), or starts with a linking word, a conjunction, a relative or
- *   interrogative word, or de (of);
+ *   tags), or starts with a conjunction, a relative or interrogative word,
+ *   an interjection, an auxiliary (in English), de (of), a preposition and a
+ *   relative ("por quien", "to whom"), or a word set apart by a mark right
+ *   after it (a vocative: "olmo, quiero");
+ * - before a verse that closes a mark it did not open, or holds a question
+ *   or an exclamation that closes before its end;
  * - before a capital that is not there only because a verse or a sentence
  *   starts: a name, a stressed word, a word in capitals (English "I" keeps
- *   its capital and may take a word); a common word's capital is lowered;
- * - after a verse that has no text or ends in a colon, a dash or an opening
- *   mark;
+ *   its capital and may take a word). On a page where most verses start
+ *   with a capital, a verse's first capital is a name only where the same
+ *   word stands with a capital inside some verse or the language lists it
+ *   as a name; on any other page, only the language's common words are
+ *   lowered;
+ * - after a verse whose sentence hangs: one that ends in no mark, a colon, a
+ *   dash or an opening mark, leaves a quotation, an exclamation or a
+ *   question open, opens a speaker's turn, holds a condition (si, if) it
+ *   does not end with a full stop, or ends in a comma after a clause that
+ *   opens with a subordinator, a relative or an interrogative;
  * - where it would echo the first word of the verse before or of its own
- *   verse, or the word put at the link before;
- * - as mientras, cuando, aunque or como (while, as, when, though) before a
- *   gerund or a future or conditional verb.
- * The word takes a capital only after a verse that ends a sentence (. ! ?);
- * after a comma, a semicolon or a pause (... or the ellipsis sign) it is in
- * lower case. When the text is not the one the first two calls prepared, the
- * elements are found by their framing instead.
+ *   verse, or where the verse is the one before said again.
+ * The word takes a capital only after a verse that ends a sentence (. ! ?,
+ * and a pause after ! or ?); after a comma, a semicolon or a pause (... or
+ * the ellipsis sign) it is in lower case. When the text is not the one the
+ * first two calls prepared, the elements are found by their framing instead.
  *
  * What these rules need of the page's verses is read once, on the first
  * redraw, and kept while the page gives the same verses: the later redraws
@@ -457,7 +475,198 @@ var Tolvane = (function (root) {
         return c < 128 ? (c >= 48 && c <= 57) || ((c | 32) >= 97 && (c | 32) <= 122) : isLetter(line.charAt(i));
     }
 
+    // ---- The languages. Each one's table holds all this runtime knows of it:
+    // its commonest short words, by which its verse is told, and, for Spanish
+    // and English, the linking words, where each may stand, and the words
+    // that decide it.
+
+    function set(words) {
+        var s = {};
+        words = typeof words === 'string' ? words.split(' ') : words;
+        for (var i = 0; i < words.length; i++)
+            s[words[i]] = true;
+        return s;
+    }
+
+    var SPANISH = {
+        tag: 'es',
+        stopWords: 'el la los las lo un una unos unas y de del al en con por para sin sobre entre hasta desde ' +
+                   'que qu\u00e9 quien como c\u00f3mo cuando donde d\u00f3nde porque pero mas m\u00e1s ni o u e ' +
+                   'no s\u00ed se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ellos ellas ' +
+                   'este esta esto ese esa eso aquel aquella es son era fue ha hay est\u00e1 soy muy tan ya ' +
+                   'nunca siempre nada todo toda todos aqu\u00ed as\u00ed cual tambi\u00e9n \u00a1 \u00bf',
+        // The linking words. after: how the verse before must end (see
+        // endOf); sounds: the word's other form before a sound. Only y and
+        // and are given: pero, o, ni and the subordinators (mientras,
+        // cuando, aunque, como; but, or, nor, while, when, though, as) need
+        // a reading of the verse's sense and its verbs, and read wrong to a
+        // native reader too often without one.
+        links: [
+            { word: 'y', after: set('sentence semicolon comma pause'),
+              sounds: [[/^h?[i\u00ed](?![aeiou\u00e1\u00e9\u00f3\u00fa])/, 'e']] }
+        ],
+        // Of this many joints where a word may stand, this many take one.
+        chance: { joints: 10, linked: 3 },
+        // A verse that starts with one of these needs no word before it, or
+        // reads wrong after one: conjunctions, relatives, interrogatives and
+        // exclamatives, interjections, and the de that hangs on the verse
+        // before.
+        noWordBefore: set('y e o u ni pero mas m\u00e1s sino aunque mientras como cuando porque pues si luego ' +
+                          'entonces donde tambi\u00e9n tampoco apenas que qu\u00e9 quien qui\u00e9n quienes ' +
+                          'qui\u00e9nes cuyo cuya cuyos cuyas cual cu\u00e1l cuales cu\u00e1les cuanto ' +
+                          'cu\u00e1nto cuanta cu\u00e1nta cuantos cu\u00e1ntos cuantas cu\u00e1ntas cu\u00e1n ' +
+                          'c\u00f3mo d\u00f3nde cu\u00e1ndo ad\u00f3nde adonde de del oh ah ay ea as\u00ed ' +
+                          'sea ora qu'),
+        // A verse ending in a comma that starts with one of these, or holds
+        // one after its last inner mark (a clause that opens there), leaves
+        // its sentence waiting for the rest: no word may follow it.
+        hangs: set('si cuando aunque mientras como porque pues que quien quienes donde cual cuyo cuya ' +
+                   'cuyos cuyas cuanto cuanta cuantos cuantas hasta apenas tan tanto tanta c\u00f3mo ' +
+                   'cu\u00e1n cu\u00e1nto cu\u00e1nta cu\u00e1ntos cu\u00e1ntas qu\u00e9 qui\u00e9n ' +
+                   'd\u00f3nde cu\u00e1ndo'),
+        // A verse that holds one of these and does not end its sentence
+        // leaves a condition open.
+        conditional: set('si'),
+        // Words that take a capital only where a sentence or a verse starts,
+        // on a page whose verses do not start with a capital by convention.
+        common: set('el la los las lo un una unos unas al a en con por para sin sobre entre hacia hasta ' +
+                    'desde bajo tras se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ' +
+                    'ellos ellas nosotros nosotras este esta esto estos estas ese esa eso esos esas ' +
+                    'aquel aquella aquello aquellos aquellas \u00e9sas \u00e9sos \u00e9sa \u00e9se ' +
+                    '\u00e9sta \u00e9ste \u00e9stas \u00e9stos aqu\u00e9llas aqu\u00e9llos hay es era ' +
+                    'fue ha he han no todo toda todos todas nada nadie nunca siempre tan muy otro ' +
+                    'otra otros otras cada hoy ayer ahora aqu\u00ed all\u00ed alg\u00fan alguien algo ' +
+                    'tal m\u00e1s mucho mucha muchos muchas poco pocos'),
+        // Names, whatever the page's convention.
+        names: set('dios se\u00f1or cristo jes\u00fas mar\u00eda virgen'),
+        keepsCapital: {},
+        // A preposition and one of these open a relative or a question ("por
+        // quien", "en que"): no word before them.
+        prepositions: set('a ante bajo con contra de desde en entre hacia hasta para por seg\u00fan sin sobre tras'),
+        relatives: set('que qu\u00e9 quien qui\u00e9n quienes qui\u00e9nes cual cu\u00e1l cuales cu\u00e1les ' +
+                       'cuyo cuya cuyos cuyas donde d\u00f3nde cuanto cu\u00e1nto cuanta cuantos cuantas'),
+        // ! and ? pair with the inverted marks that open them.
+        invertedMarks: true,
+        // A second half that starts with one of these goes only where a half
+        // that starts with the same word was: it hangs on what came before it
+        // ("no corta el mar, sino vuela", "que nada ensalma", "por la sombra").
+        keyedTails: set('y e o u ni pero mas sino que quien donde cual cuando como porque pues si aunque ' +
+                        'mientras a ante bajo con contra de desde en entre hacia hasta para por seg\u00fan ' +
+                        'sin sobre tras'),
+        // A first half that ends in one of these hangs: it is no half.
+        danglers: set('a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre ' +
+                      'tras el la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus'),
+        same: { e: 'y' }
+    };
+
+    var ENGLISH = {
+        tag: 'en',
+        stopWords: 'the a an and or but nor of to in on at by for from with as is are was were be been am ' +
+                   'it its this that these those he she they we you i me my his her him our their them your ' +
+                   'not no never what which who when where how all so if then than there here have has had ' +
+                   'do did will would shall could can thee thou thy o',
+        links: [
+            { word: 'and', after: set('sentence semicolon comma pause') }
+        ],
+        chance: { joints: 10, linked: 3 },
+        noWordBefore: set('and or but nor yet so for while as when though although because if unless ' +
+                          'until till since than whether who whom whose which that what where why how ' +
+                          'whoever whatever whenever wherever whither whence of o oh ah alas lo do does ' +
+                          'did is are was were am shall should will would can could may might must ' +
+                          'hast hath dost doth art wilt shalt canst'),
+        hangs: set('if unless when whenever while as though although because since until till where who ' +
+                   'whom whose which that what whatever so such how why'),
+        conditional: set('if unless'),
+        common: set('the a an my your his her its our their this these those he she it we they you me ' +
+                    'him us them thou thee thy thine ye there here then to in on at by with from into ' +
+                    'upon all no not some every each such one is was were are be'),
+        names: set('god lord christ jesus heaven'),
+        keepsCapital: set('i'),
+        prepositions: set('to of in on at by with from into upon for through under over unto'),
+        relatives: set('whom which whose what where'),
+        invertedMarks: false,
+        keyedTails: set('and or nor but yet that which who whom whose where when while as though if ' +
+                        'because to of in on at by with from into upon for through under over without'),
+        danglers: set('to of in on at by with from into upon for through under over unto the a an and or ' +
+                      'nor but that my thy your his her its our their'),
+        same: {}
+    };
+
+    var FRENCH = {
+        tag: 'fr',
+        stopWords: 'le la les un une des du de et ou mais donc ni car que qui quoi dont o\u00f9 ne pas plus ' +
+                   'je tu il elle nous vous ils elles me te se mon ma mes ton ta tes son sa ses leur au aux ' +
+                   'dans sur sous avec pour par sans est sont \u00e9tait \u00e0 ce cette ces moi toi lui y en l d j qu'
+    };
+    var ITALIAN = {
+        tag: 'it',
+        stopWords: 'il lo la i gli le un uno una di da in con su per tra fra e ed che chi non mi ti si ci vi ' +
+                   'io tu lui lei noi voi del della dei delle al allo alla ai agli alle nel nella nei sul ' +
+                   'come ma se \u00e8 sono era questo questa quello quella mio mia l m s quest'
+    };
+    var PORTUGUESE = {
+        tag: 'pt',
+        stopWords: 'o a os as um uma uns umas de do da dos das em no na nos nas ao aos \u00e0 e ou mas que ' +
+                   'n\u00e3o se com por para como mais \u00e9 s\u00e3o era eu tu ele ela n\u00f3s voc\u00ea ' +
+                   'meu minha seu sua pelo pela quem j\u00e1 tamb\u00e9m muito'
+    };
+    var GERMAN = {
+        tag: 'de',
+        stopWords: 'der die das den dem des ein eine und oder aber nicht ist sind war zu von mit sich auf ' +
+                   'f\u00fcr im in als auch es an er so wie aus bei ich du wir ihr sie mein dein kein noch nur'
+    };
+    // Languages that share many words with those above and are told only so
+    // that their verse is not taken for one of them: the page names none.
+    var GALICIAN = {
+        tag: '',
+        stopWords: 'o a os as un unha uns unhas de do da dos das no na nos nas ao \u00e1 aos \u00e1s e ou ' +
+                   'mais que non se con por para como m\u00e1is \u00e9 son era eu ti el ela n\u00f3s ' +
+                   'v\u00f3s meu mi\u00f1a teu t\u00faa seu s\u00faa polo pola xa tam\u00e9n moito cando ' +
+                   'onde quen isto iso dun dunha nun nunha co coa lle lles'
+    };
+    var CATALAN = {
+        tag: '',
+        stopWords: 'el la els les un una uns unes de del dels al als a i o per\u00f2 que no es amb per en ' +
+                   'com m\u00e9s \u00e9s s\u00f3n era jo tu ell ella nosaltres ells elles meu meva teu ' +
+                   'teva seu seva aquest aquesta aix\u00f2 aqu\u00ed ara sempre mai quan on perqu\u00e8 ' +
+                   'tamb\u00e9 molt tot res hi ho li em et ens us'
+    };
+    var LATIN = {
+        tag: '',
+        stopWords: 'et in est non ad cum quod qui quae quem sed ut nec neque atque ac per sunt me te mihi ' +
+                   'tibi nos vos haec hic hoc ille illa esse sic tam iam nunc semper vel aut enim autem ' +
+                   'ego tu sub inter quid quis mea meus tua tuus sua suus'
+    };
+
+    var TONGUES = [SPANISH, ENGLISH, FRENCH, ITALIAN, PORTUGUESE, GERMAN, GALICIAN, CATALAN, LATIN];
+    // The languages whose verse takes linking words, by tag.
+    var GRAMMARS = { es: SPANISH, en: ENGLISH };
+    // A language is told only with this many words' worth of evidence, this
+    // many times as much as the next language has, and this share of the
+    // verses that lean one way leaning its way.
+    var DETECTION = { evidence: 3, margin: 1.5, votes: 0.75 };
+    // Of this many pairs of verses with a break, this many exchange their
+    // second halves; each half keeps at least this many words.
+    var EXCHANGE = { pairs: 3, exchanged: 2, halfWords: 2 };
+
+    // ---- Breaks.
+
     var CUT_AT = /[,;:][ \t]/g;
+
+    // The words of a piece of text with no tags, lower case; the inverted
+    // marks count as words of their own.
+    function wordsOfText(text) {
+        return text.toLowerCase().match(/[\u00a1\u00bf]|[a-z\u00aa\u00b5\u00ba\u00c0-\u024f]+/g) || [];
+    }
+
+    function letterWords(line, list) {
+        var words = wordsOf(line, list), out = [];
+        for (var i = 0; i < words.length; i++) {
+            if (isLetter(words[i].charAt(0)))
+                out.push(words[i]);
+        }
+        return out;
+    }
 
     // Where the line's second half may begin (just after its punctuation), or
     // 0. list is the line's tokens, where they are known already.
@@ -515,10 +724,64 @@ var Tolvane = (function (root) {
             var cut = cuts[k], inside = false;
             for (i = 0; i < spans.length && !inside; i++)
                 inside = spans[i][0] < cut && spans[i][1] >= cut;
-            if (!inside && (!best || Math.abs(cut - middle) < Math.abs(best - middle)))
+            if (inside || !wholeHalves(line, cut, GRAMMARS[language]))
+                continue;
+            if (!best || Math.abs(cut - middle) < Math.abs(best - middle))
                 best = cut;
         }
         return best;
+    }
+
+    // Whether both halves of the line cut there hold words enough, and the
+    // cut does not part a doubled word ("wild, wild eyes").
+    function wholeHalves(line, cut, grammar) {
+        var head = letterWordsOfText(line.slice(0, cut)), tail = letterWordsOfText(line.slice(cut));
+        var last = head[head.length - 1];
+        return head.length >= EXCHANGE.halfWords && tail.length >= EXCHANGE.halfWords && last !== tail[0] &&
+               !(grammar && grammar.danglers[last]);
+    }
+
+    function letterWordsOfText(line) {
+        return wordsOfText(plainText(line)).filter(function (w) {
+            return isLetter(w.charAt(0));
+        });
+    }
+
+    // The kind of second half the line's is: halves are exchanged only with
+    // halves of their kind. '?' or '!' where it ends a question or an
+    // exclamation (it goes only after a head of one); the word it starts
+    // with, where the language keys halves by it.
+    function tailKind(line, cut, grammar) {
+        var first = letterWordsOfText(line.slice(cut))[0];
+        return closingMark(line) + (grammar && grammar.keyedTails[first] ? ' ' + first : '');
+    }
+
+    // The line's text alone, its tags and entities left out.
+    function plainText(line) {
+        var list = tokens(line), text = '';
+        for (var k = 0; k < list.length; k++) {
+            if (list[k][0] === TEXT)
+                text += line.slice(list[k][1], list[k][2]);
+            else
+                text += ' ';
+        }
+        return text;
+    }
+
+    // '?' or '!' where the line's text ends in one, else ''.
+    function closingMark(line) {
+        var text = plainText(line).replace(/[\s"'\u00bb\u201d\u2019)\].\u2026]+$/, '');
+        var last = text.charAt(text.length - 1);
+        return last === '?' || last === '!' ? last : '';
+    }
+
+    // Whether the verse opens a speaker's turn with a dash or leaves a
+    // quotation open (or closes one it did not open): such speech may run
+    // over verses the page lists anywhere, so no half of its page moves.
+    function speechAcross(line) {
+        var text = plainText(line), count = function (re) { return (text.match(re) || []).length; };
+        return /^\s*(?:[\u2014\u2013]|--?\s)/.test(text) || count(/"/g) % 2 === 1 ||
+               count(/\u00ab/g) !== count(/\u00bb/g) || count(/\u201c/g) !== count(/\u201d/g);
     }
 
     function framed(element) {
@@ -531,24 +794,32 @@ var Tolvane = (function (root) {
     }
 
     // The verses with some pairs of second halves exchanged, and what the
-    // linking words need to know of each verse that comes out.
+    // linking words need to know of each verse that comes out. Halves are
+    // paired only with halves of their kind (tailKind).
     function recombine(verses, next, reading) {
-        var out = verses.slice(), known = reading.whole.slice(), cuts = [], i;
+        var out = verses.slice(), known = reading.whole.slice(), kinds = [], n, i;
         for (i = 0; i < out.length; i++) {
-            if (reading.cuts[i])
-                cuts.push([i, reading.cuts[i]]);
+            if (reading.cuts[i] && kinds.indexOf(reading.kinds[i]) < 0)
+                kinds.push(reading.kinds[i]);
         }
-        shuffle(cuts, next);
-        for (i = 0; i + 1 < cuts.length; i += 2) {
-            if (below(next, 3) !== 0)
-                continue;
-            var x = cuts[i], y = cuts[i + 1];
-            var lx = lineOf(out[x[0]]), ly = lineOf(out[y[0]]);
-            out[x[0]] = OPEN + lx.slice(0, x[1]) + ly.slice(y[1]) + CLOSE;
-            out[y[0]] = OPEN + ly.slice(0, y[1]) + lx.slice(x[1]) + CLOSE;
-            if (reading.grammar) {
-                known[x[0]] = joined(reading.heads[x[0]], reading.tails[y[0]]);
-                known[y[0]] = joined(reading.heads[y[0]], reading.tails[x[0]]);
+        for (n = 0; n < kinds.length; n++) {
+            var cuts = [];
+            for (i = 0; i < out.length; i++) {
+                if (reading.cuts[i] && reading.kinds[i] === kinds[n])
+                    cuts.push([i, reading.cuts[i]]);
+            }
+            shuffle(cuts, next);
+            for (i = 0; i + 1 < cuts.length; i += 2) {
+                if (below(next, EXCHANGE.pairs) >= EXCHANGE.exchanged)
+                    continue;
+                var x = cuts[i], y = cuts[i + 1];
+                var lx = lineOf(out[x[0]]), ly = lineOf(out[y[0]]);
+                out[x[0]] = OPEN + lx.slice(0, x[1]) + ly.slice(y[1]) + CLOSE;
+                out[y[0]] = OPEN + ly.slice(0, y[1]) + lx.slice(x[1]) + CLOSE;
+                if (reading.grammar) {
+                    known[x[0]] = joined(reading.heads[x[0]], reading.tails[y[0]]);
+                    known[y[0]] = joined(reading.heads[y[0]], reading.tails[x[0]]);
+                }
             }
         }
         return { elements: out, known: known };
@@ -576,73 +847,31 @@ var Tolvane = (function (root) {
         return order;
     }
 
-    // ---- The poem's language, from its verses' own words.
+    // ---- The poem's language, from its verses' own words. A word listed by
+    // several languages counts for each by a share.
 
-    function set(words) {
-        var s = {};
-        words = typeof words === 'string' ? words.split(' ') : words;
-        for (var i = 0; i < words.length; i++)
-            s[words[i]] = true;
-        return s;
-    }
-
-    // The commonest short words of each language the verses may be in. Only
-    // Spanish and English verse get linking words; the others are here so
-    // that their words count against both (Portuguese and Italian share many
-    // words with Spanish). A word listed by several languages counts for each
-    // by a share.
-    var STOP_WORDS = {
-        es: 'el la los las lo un una unos unas y de del al en con por para sin sobre entre hasta desde ' +
-            'que qu\u00e9 quien como c\u00f3mo cuando donde d\u00f3nde porque pero mas m\u00e1s ni o u e ' +
-            'no s\u00ed se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ellos ellas ' +
-            'este esta esto ese esa eso aquel aquella es son era fue ha hay est\u00e1 soy muy tan ya ' +
-            'nunca siempre nada todo toda todos aqu\u00ed as\u00ed cual tambi\u00e9n \u00a1 \u00bf',
-        en: 'the a an and or but nor of to in on at by for from with as is are was were be been am ' +
-            'it its this that these those he she they we you i me my his her him our their them your ' +
-            'not no never what which who when where how all so if then than there here have has had ' +
-            'do did will would shall could can thee thou thy o',
-        fr: 'le la les un une des du de et ou mais donc ni car que qui quoi dont o\u00f9 ne pas plus ' +
-            'je tu il elle nous vous ils elles me te se mon ma mes ton ta tes son sa ses leur au aux ' +
-            'dans sur sous avec pour par sans est sont \u00e9tait \u00e0 ce cette ces moi toi lui y en l d j qu',
-        it: 'il lo la i gli le un uno una di da in con su per tra fra e ed che chi non mi ti si ci vi ' +
-            'io tu lui lei noi voi del della dei delle al allo alla ai agli alle nel nella nei sul ' +
-            'come ma se \u00e8 sono era questo questa quello quella mio mia l m s quest',
-        pt: 'o a os as um uma uns umas de do da dos das em no na nos nas ao aos \u00e0 e ou mas que ' +
-            'n\u00e3o se com por para como mais \u00e9 s\u00e3o era eu tu ele ela n\u00f3s voc\u00ea ' +
-            'meu minha seu sua pelo pela quem j\u00e1 tamb\u00e9m muito',
-        de: 'der die das den dem des ein eine und oder aber nicht ist sind war zu von mit sich auf ' +
-            'f\u00fcr im in als auch es an er so wie aus bei ich du wir ihr sie mein dein kein noch nur'
-    };
-    var STOP_LANGUAGES = ['es', 'en', 'fr', 'it', 'pt', 'de'];
-    // Each listed word: the indexes in STOP_LANGUAGES of the languages that list it.
+    // Each listed word: the indexes in TONGUES of the languages that list it.
     var STOP_SHARES = (function () {
         var shares = new Map(), words, i, n;
-        for (n = 0; n < STOP_LANGUAGES.length; n++) {
-            words = STOP_WORDS[STOP_LANGUAGES[n]].split(' ');
+        for (n = 0; n < TONGUES.length; n++) {
+            words = TONGUES[n].stopWords.split(' ');
             for (i = 0; i < words.length; i++) {
                 if (!shares.has(words[i]))
                     shares.set(words[i], []);
-                shares.get(words[i]).push(n);
+                if (shares.get(words[i]).indexOf(n) < 0)
+                    shares.get(words[i]).push(n);
             }
         }
         return shares;
     })();
-    // A language is told only with this many words' worth of evidence, half
-    // as much again as the next language has, and three verses in four of
-    // those that lean one way leaning its way.
-    var LANGUAGE_EVIDENCE = 3, LANGUAGE_MARGIN = 1.5, LANGUAGE_VOTES = 0.75;
 
     // The words of the verse's text (tags and entities left out), lower case;
     // the inverted marks count as words of their own.
     function wordsOf(line, list) {
         var words = [];
         for (var k = 0; k < list.length; k++) {
-            if (list[k][0] !== TEXT)
-                continue;
-            var text = line.slice(list[k][1], list[k][2]).toLowerCase();
-            var found = text.match(/[\u00a1\u00bf]|[a-z\u00aa\u00b5\u00ba\u00c0-\u024f]+/g);
-            if (found)
-                words.push.apply(words, found);
+            if (list[k][0] === TEXT)
+                words.push.apply(words, wordsOfText(line.slice(list[k][1], list[k][2])));
         }
         return words;
     }
@@ -661,12 +890,13 @@ var Tolvane = (function (root) {
         return { language: best, score: score[best], second: second };
     }
 
-    // 'es', 'en', or null for any other language or a text too short or too
-    // mixed to tell. The words of all the verses must point to one language,
-    // and so must nearly every verse that points anywhere on its own: a page
-    // of Spanish and English verses alike is neither.
+    // The tag of the verses' language ('es', 'en', 'fr', 'it', 'pt', 'de'),
+    // or null for any other language and a text too short or too mixed to
+    // tell. The words of all the verses must point to one language, and so
+    // must nearly every verse that points anywhere on its own: a page of
+    // Spanish and English verses alike is neither.
     function languageOfWords(wordLists) {
-        var languages = STOP_LANGUAGES.length, voters = 0, i, k, s;
+        var languages = TONGUES.length, voters = 0, i, k, s;
         var total = new Float64Array(languages), votes = new Float64Array(languages), score = new Float64Array(languages);
         for (i = 0; i < wordLists.length; i++) {
             var words = wordLists[i];
@@ -684,11 +914,11 @@ var Tolvane = (function (root) {
                 voters += 1;
             }
         }
-        var all = leader(total), language = STOP_LANGUAGES[all.language];
-        if (all.score < LANGUAGE_EVIDENCE || all.score < LANGUAGE_MARGIN * all.second ||
-            votes[all.language] < LANGUAGE_VOTES * voters)
+        var all = leader(total);
+        if (all.score < DETECTION.evidence || all.score < DETECTION.margin * all.second ||
+            votes[all.language] < DETECTION.votes * voters)
             return null;
-        return language === 'es' || language === 'en' ? language : null;
+        return TONGUES[all.language].tag || null;
     }
 
     function languageOf(lines) {
@@ -699,88 +929,6 @@ var Tolvane = (function (root) {
     }
 
     // ---- Linking words.
-
-    var SPANISH = {
-        words: [['y', 4], ['pero', 2], ['mientras', 1], ['como', 1], ['cuando', 1], ['aunque', 1], ['o', 1]],
-        afterNegation: ['ni', 4],
-        // A verse that starts with one of these needs no word before it, or
-        // reads wrong after one: conjunctions, relatives, interrogatives and
-        // exclamatives, and the de that hangs on the verse before.
-        noWordBefore: set('y e o u ni pero mas m\u00e1s sino aunque mientras como cuando porque pues si luego ' +
-                          'entonces donde tambi\u00e9n tampoco apenas que qu\u00e9 quien qui\u00e9n quienes ' +
-                          'qui\u00e9nes cuyo cuya cuyos cuyas cual cu\u00e1l cuales cu\u00e1les cuanto ' +
-                          'cu\u00e1nto cuanta cu\u00e1nta cuantos cu\u00e1ntos cuantas cu\u00e1ntas ' +
-                          'c\u00f3mo d\u00f3nde cu\u00e1ndo ad\u00f3nde adonde de del'),
-        // Words that take a capital only where a sentence or a verse starts.
-        common: set('el la los las lo un una unos unas al a de en con por para sin sobre entre hacia hasta ' +
-                    'desde bajo tras se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ' +
-                    'ellos ellas nosotros nosotras este esta esto estos estas ese esa eso esos esas ' +
-                    'aquel aquella aquello aquellos aquellas \u00e9sas \u00e9sos \u00e9sa \u00e9se ' +
-                    '\u00e9sta \u00e9ste \u00e9stas \u00e9stos aqu\u00e9llas aqu\u00e9llos hay es era ' +
-                    'fue ha he han no todo toda todos todas nada nadie nunca siempre ya tan muy otro ' +
-                    'otra otros otras cada hoy ayer ahora aqu\u00ed all\u00ed alg\u00fan alguien algo ' +
-                    'tal m\u00e1s mucho mucha muchos muchas poco pocos'),
-        keepsCapital: {},
-        negation: set('no ni nunca nadie nada jam\u00e1s tampoco ning\u00fan ninguno ninguna'),
-        // These read wrong before a gerund or a future or conditional verb:
-        // "mientras jugando", "cuando volver\u00e1n".
-        subordinate: set('mientras como cuando aunque'),
-        // Of the verse's first two words, and of any of its words.
-        awkwardLead: function (words) {
-            for (var i = 0; i < words.length; i++) {
-                if (/(?:ando|iendo|yendo)(?:me|te|se|nos|os|lo|la|los|las|le|les)*$/.test(plainLetters(words[i])))
-                    return true;
-            }
-            return false;
-        },
-        awkwardWord: function (word) {
-            return /r(?:\u00e9|\u00e1s|\u00e1|emos|\u00e9is|\u00e1n|\u00eda|\u00edas|\u00edamos|\u00edais|\u00edan)$/.test(word);
-        },
-        // y before an i sound is e, o before an o sound is u.
-        bySound: function (link, word) {
-            if (link === 'y' && /^h?[i\u00ed](?![aeiou\u00e1\u00e9\u00f3\u00fa])/.test(word))
-                return 'e';
-            if (link === 'o' && /^h?[o\u00f3]/.test(word))
-                return 'u';
-            return link;
-        },
-        same: { e: 'y', u: 'o' }
-    };
-
-    var ENGLISH = {
-        words: [['and', 4], ['but', 2], ['while', 1], ['as', 1], ['when', 1], ['though', 1], ['or', 1]],
-        afterNegation: ['nor', 4],
-        noWordBefore: set('and or but nor yet so for while as when though although because if unless ' +
-                          'until till since than whether who whom whose which that what where why how ' +
-                          'whoever whatever whenever wherever of'),
-        common: set('the a an my your his her its our their this these those he she it we they you me ' +
-                    'him us them thou thee thy thine ye there here then to in on at by with from into ' +
-                    'upon all no not some every each such one is was were are be'),
-        keepsCapital: set('i'),
-        negation: set('no not never nor nothing none nobody neither cannot'),
-        subordinate: set('while as when though'),
-        awkwardLead: function (words) {
-            for (var i = 0; i < words.length; i++) {
-                if ((i === 0 && /...ing$/.test(words[i])) || /^(?:will|shall|would|should)$/.test(words[i]))
-                    return true;
-            }
-            return false;
-        },
-        awkwardWord: function () {
-            return false;
-        },
-        bySound: function (link) {
-            return link;
-        },
-        same: {}
-    };
-
-    var LANGUAGES = { es: SPANISH, en: ENGLISH };
-
-    function plainLetters(word) {
-        return word.replace(/[\u00e1\u00e0]/g, 'a').replace(/[\u00e9\u00e8]/g, 'e').replace(/[\u00ed\u00ec]/g, 'i')
-                   .replace(/[\u00f3\u00f2]/g, 'o').replace(/[\u00fa\u00f9\u00fc]/g, 'u');
-    }
 
     // The verse's first word and where it stands, or null when the verse does
     // not start with a letter once its blanks and tags are passed.
@@ -810,44 +958,47 @@ var Tolvane = (function (root) {
         return null;
     }
 
-    // How the verse ends: 'sentence' (. ! ?), 'pause' (... or the ellipsis
-    // sign), 'flow' (a word, a comma, a semicolon), or null where no word may
-    // follow (a colon, a dash, an opening mark, no text at all).
+    // How the verse ends: 'sentence' (. ! ?, and a pause after ! or ?),
+    // 'pause' (... or the ellipsis sign), 'semicolon', 'comma', 'flow' (a
+    // word), or null where no word may follow (a colon, a dash, an opening
+    // mark, no text at all).
     function endOf(line, list) {
-        for (var k = list.length - 1; k >= 0; k--) {
+        var text = '';
+        for (var k = 0; k < list.length; k++) {
             var t = list[k];
             if (t[0] === TAG)
                 continue;
-            var text = t[0] === ENTITY ? entityChar(line, t) : line.slice(t[1], t[2]);
-            if (t[0] === ENTITY && text === '')
-                return 'flow';
-            for (var i = text.length - 1; i >= 0; i--) {
-                var ch = text.charAt(i);
-                if (/[\s"'\u00bb\u201d\u2019)\]]/.test(ch))
-                    continue;
-                if (ch === '\u2026' || (ch === '.' && (text.charAt(i - 1) === '.' || text.charAt(i - 1) === '\u2026')))
-                    return 'pause';
-                if (/[.!?]/.test(ch))
-                    return 'sentence';
-                if (/[:\-\u2013\u2014\u00bf\u00a1(\[\u00ab\u201c\u2018]/.test(ch))
-                    return null;
-                return 'flow';
+            if (t[0] === ENTITY) {
+                var e = entityChar(line, t);
+                text += e === '' ? 'x' : e;
+            } else {
+                text += line.slice(t[1], t[2]);
             }
         }
-        return null;
+        text = text.replace(/[\s"'\u00bb\u201d\u2019)\]]+$/, '');
+        if (!text)
+            return null;
+        var dots = /(?:\.\.+|\u2026)[.\u2026]*$/.exec(text);
+        if (dots)
+            return /[!?]$/.test(text.slice(0, dots.index)) ? 'sentence' : 'pause';
+        var ch = text.charAt(text.length - 1);
+        if (/[.!?]/.test(ch))
+            return 'sentence';
+        if (ch === ';')
+            return 'semicolon';
+        if (ch === ',')
+            return 'comma';
+        if (/[:\-\u2013\u2014\u00bf\u00a1(\[\u00ab\u201c\u2018]/.test(ch))
+            return null;
+        return 'flow';
     }
 
-    function hasWord(words, wanted) {
+    function hasAny(words, wanted) {
         for (var i = 0; i < words.length; i++) {
-            if (wanted[words[i]] || (wanted === ENGLISH.negation && /n[\u2019']t$/.test(words[i])))
+            if (wanted[words[i]])
                 return true;
         }
         return false;
-    }
-
-    // English negations that end in n't, which wordsOf cuts at the apostrophe.
-    function contractedNegations(line) {
-        return line.toLowerCase().match(/[a-z]+n[\u2019']t\b/g) || [];
     }
 
     function capital(word) {
@@ -856,27 +1007,28 @@ var Tolvane = (function (root) {
 
     // What the linking words need to know of a piece of verse (a whole
     // verse, or either half of one that has a break): how it starts and ends,
-    // its first two words, whether any word reads wrong after a subordinator,
-    // whether it holds a negation. A verse made of two halves is known from
-    // theirs, since a break falls between words, outside every tag.
-    function pieceOf(line, grammar, list, words) {
+    // its words, whether it holds a negation, whether it leaves its sentence
+    // waiting. A verse made of two halves is known from theirs, since a
+    // break falls between words, outside every tag.
+    function pieceOf(line, grammar, list) {
         list = list || tokens(line);
-        words = words || wordsOf(line, list);
-        var awkward = false;
-        for (var i = 0; i < words.length && !awkward; i++)
-            awkward = grammar.awkwardWord(words[i]);
-        var first = null;
-        for (i = 0; i < words.length && first === null; i++) {
-            if (isLetter(words[i].charAt(0)))
-                first = words[i];
-        }
+        var words = letterWords(line, list), loose = looseMarks(line, list, grammar.invertedMarks);
         return {
             start: startOf(line, list),
-            first: first,               // its first word, after any marks
+            first: words.length ? words[0] : null,
+            second: words.length > 1 ? words[1] : null,
+            words: words,
             end: endOf(line, list),
-            lead: words.slice(0, 2),
-            awkward: awkward,
-            negation: hasWord(words, grammar.negation) || hasWord(contractedNegations(line), grammar.negation)
+            lastClause: lastClause(line),
+            setApart: setApart(line),
+            // A question or an exclamation that closes before the verse's end
+            // ("Here Captain! dear father!").
+            inner: /[!?]/.test(plainText(line).replace(/[\s!?.\u2026"'\u00bb\u201d\u2019)\]]+$/, '')),
+            asks: /[!?]/.test(plainText(line)),
+            conditional: hasAny(words, grammar.conditional),
+            opens: loose.opens,
+            closes: loose.closes,
+            turn: /^\s*(?:[\u2014\u2013]|--?\s)/.test(plainText(line))
         };
     }
 
@@ -884,64 +1036,138 @@ var Tolvane = (function (root) {
         return {
             start: head.start,
             first: head.first || tail.first,
+            second: head.second || tail.first,
+            words: head.words.concat(tail.words),
             end: tail.end,
-            lead: head.lead.concat(tail.lead).slice(0, 2),
-            awkward: head.awkward || tail.awkward,
-            negation: head.negation || tail.negation
+            lastClause: tail.lastClause,
+            setApart: head.setApart,
+            inner: head.asks || tail.inner,
+            asks: head.asks || tail.asks,
+            conditional: head.conditional || tail.conditional,
+            opens: head.opens || tail.opens,
+            closes: head.closes || tail.closes,
+            turn: head.turn
         };
+    }
+
+    // The words after the verse's last inner mark: the clause it ends in.
+    function lastClause(line) {
+        var text = plainText(line).replace(/[\s,;:.!?\u2026"'\u00bb\u201d\u2019)\]]+$/, '');
+        var parts = text.split(/[,;:.!?\u2026()\u2014\u2013\u00ab\u00bb\u201c\u201d\u00a1\u00bf"]/);
+        return wordsOfText(parts[parts.length - 1]);
+    }
+
+    // Whether the verse's first word stands apart, a mark right after it: a
+    // vocative, an interjection, a word set off ("olmo, quiero anotar").
+    function setApart(line) {
+        return /^[^A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]*[A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]+\s*[,;:!?.\u2026]/
+            .test(plainText(line));
+    }
+
+    // Whether the verse leaves a mark open (a quotation, an exclamation, a
+    // question, a bracket) and whether it closes one it did not open.
+    function looseMarks(line, list, inverted) {
+        var marks = marksOf(line, list), stack = [], closes = false;
+        for (var k = 0; k < marks.length; k++) {
+            var m = marks[k][1], top = stack.length ? stack[stack.length - 1] : null;
+            if (m === '"') {
+                if (top === '"')
+                    stack.pop();
+                else
+                    stack.push(m);
+            } else if (OPENER[m]) {
+                stack.push(m);
+            } else if (CLOSER[m]) {
+                if (top === CLOSER[m])
+                    stack.pop();
+                else if (m !== '\u2019' && (inverted || (m !== '!' && m !== '?')))
+                    closes = true;
+            }
+        }
+        return { opens: stack.length > 0, closes: closes };
+    }
+
+    // The words that stand with a capital inside some verse of the page, not
+    // first in it nor first in a sentence or a quotation: names, whatever the
+    // page's convention. And whether most verses start with a capital.
+    function capitalsOf(lines, lists) {
+        var inside = {}, capitalised = 0, starting = 0;
+        for (var i = 0; i < lines.length; i++) {
+            var start = startOf(lines[i], lists[i]);
+            if (start) {
+                starting++;
+                if (start.word.charAt(0) !== start.word.charAt(0).toLowerCase())
+                    capitalised++;
+            }
+            var text = plainText(lines[i]), word = /[A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]+/g, m, seen = 0;
+            while ((m = word.exec(text))) {
+                if (seen++ === 0)
+                    continue;
+                var w = m[0], before = text.slice(0, m.index).replace(/\s+$/, '');
+                if (w.charAt(0) !== w.charAt(0).toLowerCase() && !/[.!?\u00a1\u00bf\u00ab\u201c"\u2014\u2013\u2026:]$/.test(before))
+                    inside[w.toLowerCase()] = true;
+            }
+        }
+        return { verseInitial: capitalised * 2 > starting, inside: inside };
+    }
+
+    function sameWord(grammar, word) {
+        return grammar.same[word] || word;
+    }
+
+    function soundOf(entry, next) {
+        for (var i = 0; entry.sounds && i < entry.sounds.length; i++) {
+            if (entry.sounds[i][0].test(next))
+                return entry.sounds[i][1];
+        }
+        return entry.word;
     }
 
     // The verse with a linking word before it, or null when none reads well.
     // before and known are what is known of the verse before and of this one;
-    // state.last is the word put at the link before (for no echo).
-    function linked(before, verse, known, next, grammar, state) {
+    // capitals what the page's capitals tell.
+    function linked(before, verse, known, next, grammar, capitals) {
         var start = known.start;
         if (!start)
             return null;
         var word = start.word, lower = word.toLowerCase();
-        if (grammar.noWordBefore[lower])
+        if (grammar.noWordBefore[lower] || known.closes || known.setApart || known.inner ||
+            (grammar.prepositions[lower] && known.second && grammar.relatives[known.second]))
             return null;
-        var upper = word.charAt(0) !== lower.charAt(0), lowerIt = false;
-        if (upper && !grammar.keepsCapital[lower]) {
-            // A capital that is not there only because a sentence or a
-            // verse starts: a name, a word stressed by its capital.
-            if (!grammar.common[lower] || (word.length > 1 && word === word.toUpperCase()))
+        var lowerIt = false;
+        if (word.charAt(0) !== lower.charAt(0) && !grammar.keepsCapital[lower]) {
+            // A capital that is not there only because a sentence or a verse
+            // starts: a name, a word stressed by its capital.
+            if ((word.length > 1 && word === word.toUpperCase()) || grammar.names[lower])
+                return null;
+            if (capitals.verseInitial ? capitals.inside[lower] : !grammar.common[lower])
                 return null;
             lowerIt = true;
         }
         var end = before.end;
-        if (!end)
+        // After a verse whose sentence hangs: a quotation, an exclamation or a
+        // speaker's turn still open, a condition still open, or a clause that
+        // waits for the rest of its sentence.
+        if (!end || before.opens || before.turn || (end !== 'sentence' && before.conditional) ||
+            (end === 'comma' && (grammar.hangs[before.first] || hasAny(before.lastClause, grammar.hangs))))
+            return null;
+        // A verse said again (a refrain) takes no word after itself.
+        if (known.words.join(' ') === before.words.join(' '))
             return null;
         var echoes = {};
         echoes[sameWord(grammar, lower)] = true;
         if (before.first)
             echoes[sameWord(grammar, before.first)] = true;
-        if (state.last)
-            echoes[state.last] = true;
 
-        var candidates = grammar.words;
-        if (before.negation)
-            candidates = candidates.concat([grammar.afterNegation]);
-        var awkward = known.awkward || grammar.awkwardLead(known.lead);
-        var choices = [], sum = 0, i;
-        for (i = 0; i < candidates.length; i++) {
-            var link = grammar.bySound(candidates[i][0], lower);
-            if (echoes[sameWord(grammar, link)] || (awkward && grammar.subordinate[link]))
-                continue;
-            choices.push([link, candidates[i][1]]);
-            sum += candidates[i][1];
+        var choices = [];
+        for (var i = 0; i < grammar.links.length; i++) {
+            var entry = grammar.links[i], shown = soundOf(entry, lower);
+            if (entry.after[end] && !echoes[sameWord(grammar, shown)])
+                choices.push(shown);
         }
-        if (!choices.length || below(next, 10) >= 3)
+        if (!choices.length || below(next, grammar.chance.joints) >= grammar.chance.linked)
             return null;
-        var pick = below(next, sum), chosen = choices[0][0];
-        for (i = 0; i < choices.length; i++) {
-            if (pick < choices[i][1]) {
-                chosen = choices[i][0];
-                break;
-            }
-            pick -= choices[i][1];
-        }
-        state.last = sameWord(grammar, chosen);
+        var chosen = choices[below(next, choices.length)];
 
         var rest = verse.slice(start.insertAt);
         if (lowerIt) {
@@ -951,16 +1177,12 @@ var Tolvane = (function (root) {
         return verse.slice(0, start.insertAt) + (end === 'sentence' ? capital(chosen) : chosen) + ' ' + rest;
     }
 
-    function sameWord(grammar, word) {
-        return grammar.same[word] || word;
-    }
-
     // The poem's text from its elements: each framed element's line and line
     // feed, a linking word at some joints; anything else as it stands. known
     // holds what is known of each element's verse, where the verses may take
     // linking words at all.
-    function link(elements, known, next, grammar) {
-        var out = '', before = null, justLinked = false, state = { last: null };
+    function link(elements, known, next, grammar, capitals) {
+        var out = '', before = null, justLinked = false;
         for (var i = 0; i < elements.length; i++) {
             var element = elements[i];
             if (!framed(element)) {
@@ -971,7 +1193,7 @@ var Tolvane = (function (root) {
             }
             var verse = lineOf(element), shown = null;
             if (grammar && before !== null && !justLinked)
-                shown = linked(before, verse, known[i], next, grammar, state);
+                shown = linked(before, verse, known[i], next, grammar, capitals);
             justLinked = shown !== null;
             out += (justLinked ? shown : verse) + '\n';
             before = grammar ? known[i] : true;
@@ -1009,28 +1231,34 @@ var Tolvane = (function (root) {
     // What is read of the page's verses, once: the page gives the same verses
     // at every redraw. Their language; each verse's break; and, where the
     // language takes linking words, what they need to know of each verse and
-    // of each of its halves.
+    // of each of its halves, and what the page's capitals tell.
     var reading = { verses: null, language: null };
 
     function readVerses(elements) {
         if (sameList(reading.verses, elements))
             return reading;
-        var lines = [], lists = [], words = [], cuts = [], whole = [], heads = [], tails = [], i;
+        var lines = [], lists = [], words = [], cuts = [], kinds = [], whole = [], heads = [], tails = [];
+        var verseLines = [], verseLists = [], speech = false, i;
         for (i = 0; i < elements.length; i++) {
             if (framed(elements[i])) {
                 lines[i] = lineOf(elements[i]);
                 lists[i] = tokens(lines[i]);
+                verseLines.push(lines[i]);
+                verseLists.push(lists[i]);
                 words.push(wordsOf(lines[i], lists[i]));
+                speech = speech || speechAcross(lines[i]);
             }
         }
-        var language = languageOfWords(words), grammar = LANGUAGES[language] || null;
+        var language = languageOfWords(words), grammar = GRAMMARS[language] || null;
         for (i = 0; i < elements.length; i++) {
             cuts[i] = 0;
+            kinds[i] = '';
             whole[i] = heads[i] = tails[i] = null;
             if (!framed(elements[i]))
                 continue;
             var line = lines[i];
-            cuts[i] = breakOf(line, language, lists[i]);
+            cuts[i] = speech ? 0 : breakOf(line, language, lists[i]);
+            kinds[i] = cuts[i] ? tailKind(line, cuts[i], grammar) : '';
             if (grammar) {
                 whole[i] = pieceOf(line, grammar, lists[i]);
                 if (cuts[i]) {
@@ -1039,14 +1267,9 @@ var Tolvane = (function (root) {
                 }
             }
         }
-        reading = { verses: elements.slice(), language: language, grammar: grammar,
-                    cuts: cuts, whole: whole, heads: heads, tails: tails };
-        if (rootElement && typeof rootElement.setAttribute === 'function') {
-            if (language)
-                rootElement.setAttribute('lang', language);
-            else
-                rootElement.removeAttribute('lang');
-        }
+        reading = { verses: elements.slice(), language: language, grammar: grammar, cuts: cuts, kinds: kinds,
+                    whole: whole, heads: heads, tails: tails,
+                    capitals: capitalsOf(verseLines, verseLists) };
         return reading;
     }
 
@@ -1086,7 +1309,8 @@ var Tolvane = (function (root) {
             known = read.whole;
             grammar = read.grammar;
         }
-        var result = link(elements, known, source(), grammar);
+        var capitals = reading.capitals;
+        var result = link(elements, known, source(), grammar, capitals);
         if (fromPoem && !poem.explicit && poem.shown === result && elements.length >= 3) {
             for (var tries = 0; tries < 32 && result === poem.shown; tries++) {
                 moveOn();
@@ -1094,7 +1318,8 @@ var Tolvane = (function (root) {
                 poem.mixed = mixed.elements;
                 poem.known = mixed.known;
                 poem.order = drawOrder(poem.mixed.length, poem.anchors, poem.next);
-                result = link(picked(poem.mixed, poem.order), picked(poem.known, poem.order), poem.next, grammar);
+                result = link(picked(poem.mixed, poem.order), picked(poem.known, poem.order), poem.next, grammar,
+                              capitals);
             }
         }
         poem.order = null;
@@ -1134,13 +1359,20 @@ var Tolvane = (function (root) {
         },
         // One joint on its own: the verse as it follows before with a linking
         // word drawn from the seed, or null where none is put.
-        joint: function (before, verse, lang, seed, last) {
-            var grammar = LANGUAGES[lang];
-            return grammar ? linked(pieceOf(before, grammar), verse, pieceOf(verse, grammar), seededSource(String(seed)),
-                                    grammar, { last: last || null }) : null;
+        // page: the lines of the page it stands on, for what its capitals
+        // tell (by default, these two verses alone).
+        joint: function (before, verse, lang, seed, page) {
+            var grammar = GRAMMARS[lang];
+            if (!grammar)
+                return null;
+            page = page || [before, verse];
+            return linked(pieceOf(before, grammar), verse, pieceOf(verse, grammar), seededSource(String(seed)),
+                          grammar, capitalsOf(page, page.map(tokens)));
         },
-        // 'es', 'en' or null, for lines of verse (the detector on its own).
+        // The tag of the language of lines of verse, or null (the detector on its own).
         languageOf: languageOf,
+        // The tables the runtime reads, for the tests to read the same.
+        tables: { tongues: TONGUES, grammars: GRAMMARS, detection: DETECTION, exchange: EXCHANGE },
         language: function () {
             return reading.language;
         },
