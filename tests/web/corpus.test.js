@@ -18,6 +18,8 @@ const LANGUAGE = {
   'becquer-rima-liii': 'es',
   'bello-silva-zona-torrida': 'es',
   'camoes-amor-e-fogo': 'pt',
+  'catullus-vivamus-mea-lesbia': null,
+  'maragall-cant-espiritual': null,
   'carroll-walrus-carpenter': 'en',
   'garcilaso-soneto-xxiii': 'es',
   'gongora-sonetos': 'es',

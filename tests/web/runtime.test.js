@@ -393,7 +393,7 @@ test('on a page whose verses start with a capital, a first capital is a name onl
   assert.deepStrictEqual(jointForms(half[0], half[3], 'es', most), ['y volver\u00e1n las golondrinas']);
 });
 
-test('about three joints in ten that take a word get one, never two in a row', () => {
+test('the share of the joints that take a word the table gives get one, never two in a row', () => {
   // Forty verses, no two alike (a verse said again takes no word).
   const verses = Array.from({ length: 40 }, (_, k) => `la sombra ${'abcdefghijklmnopqrst'[k % 20].repeat(1 + (k >= 20))} de los \u00e1rboles,`);
   const run = H.runPage(page(verses), { location: location('#semilla=5') });
@@ -411,9 +411,11 @@ test('about three joints in ten that take a word get one, never two in a row', (
       }
     });
   }
-  // Of the joints that follow a bare verse, 3 in 10 take a word.
-  const share = linked / joints;
-  assert.ok(share > 0.27 && share < 0.33, `${linked} of ${joints}`);
+  // Of the joints that follow a bare verse, the share the table gives take a
+  // word (3 in 10: the bounds leave out 2 and 4 in 10 by far).
+  const { chance } = run.context.Tolvane.tables.grammars.es;
+  const share = linked / joints, expected = chance.linked / chance.joints;
+  assert.ok(Math.abs(share - expected) < 0.03, `${linked} of ${joints}, not ${expected}`);
 });
 
 test('poner_string_char replaces every occurrence literally, left to right', () => {

@@ -6,10 +6,10 @@
  * three calls draw one poem between them:
  *
  * The language. The verses' own words tell it, once for the page (a small
- * score of the commonest words of nine languages, each language's table
+ * score of the commonest words of seven languages, each language's table
  * holding its own): Spanish, English, French, Italian, Portuguese or German,
- * or none for any other language (Galician, Catalan and Latin are scored so
- * that their verse is taken for none) and for a text too short or too mixed
+ * or none for any other language (Galician is scored so that its verse is
+ * taken for none, not for Portuguese) and for a text too short or too mixed
  * to tell. Tolvane.language() gives it; tools.js puts it on the poem. It
  * decides the linking words: only Spanish and English verse takes them.
  *
@@ -511,7 +511,7 @@ var Tolvane = (function (root) {
         // reads wrong after one: conjunctions, relatives, interrogatives and
         // exclamatives, interjections, and the de that hangs on the verse
         // before.
-        noWordBefore: set('y e o u ni pero mas m\u00e1s sino aunque mientras como cuando porque pues si luego ' +
+        noWordBefore: set('o u ni pero mas sino aunque mientras como cuando porque pues si luego ' +
                           'entonces donde tambi\u00e9n tampoco apenas que qu\u00e9 quien qui\u00e9n quienes ' +
                           'qui\u00e9nes cuyo cuya cuyos cuyas cual cu\u00e1l cuales cu\u00e1les cuanto ' +
                           'cu\u00e1nto cuanta cu\u00e1nta cuantos cu\u00e1ntos cuantas cu\u00e1ntas cu\u00e1n ' +
@@ -520,7 +520,7 @@ var Tolvane = (function (root) {
         // A verse ending in a comma that starts with one of these, or holds
         // one after its last inner mark (a clause that opens there), leaves
         // its sentence waiting for the rest: no word may follow it.
-        hangs: set('si cuando aunque mientras como porque pues que quien quienes donde cual cuyo cuya ' +
+        hangs: set('cuando aunque mientras como porque pues que quien quienes donde cual cuyo cuya ' +
                    'cuyos cuyas cuanto cuanta cuantos cuantas hasta apenas tan tanto tanta c\u00f3mo ' +
                    'cu\u00e1n cu\u00e1nto cu\u00e1nta cu\u00e1ntos cu\u00e1ntas qu\u00e9 qui\u00e9n ' +
                    'd\u00f3nde cu\u00e1ndo'),
@@ -542,7 +542,7 @@ var Tolvane = (function (root) {
         keepsCapital: {},
         // A preposition and one of these open a relative or a question ("por
         // quien", "en que"): no word before them.
-        prepositions: set('a ante bajo con contra de desde en entre hacia hasta para por seg\u00fan sin sobre tras'),
+        prepositions: set('a ante bajo con contra desde en entre hacia hasta para por seg\u00fan sin sobre tras'),
         relatives: set('que qu\u00e9 quien qui\u00e9n quienes qui\u00e9nes cual cu\u00e1l cuales cu\u00e1les ' +
                        'cuyo cuya cuyos cuyas donde d\u00f3nde cuanto cu\u00e1nto cuanta cuantos cuantas'),
         // ! and ? pair with the inverted marks that open them.
@@ -569,20 +569,20 @@ var Tolvane = (function (root) {
             { word: 'and', after: set('sentence semicolon comma pause') }
         ],
         chance: { joints: 10, linked: 3 },
-        noWordBefore: set('and or but nor yet so for while as when though although because if unless ' +
+        noWordBefore: set('or but nor yet so for while as when though although because if unless ' +
                           'until till since than whether who whom whose which that what where why how ' +
                           'whoever whatever whenever wherever whither whence of o oh ah alas lo do does ' +
                           'did is are was were am shall should will would can could may might must ' +
                           'hast hath dost doth art wilt shalt canst'),
-        hangs: set('if unless when whenever while as though although because since until till where who ' +
+        hangs: set('when whenever while as though although because since until till where who ' +
                    'whom whose which that what whatever so such how why'),
         conditional: set('if unless'),
         common: set('the a an my your his her its our their this these those he she it we they you me ' +
                     'him us them thou thee thy thine ye there here then to in on at by with from into ' +
-                    'upon all no not some every each such one is was were are be'),
+                    'upon all no not some every each such one'),
         names: set('god lord christ jesus heaven'),
         keepsCapital: set('i'),
-        prepositions: set('to of in on at by with from into upon for through under over unto'),
+        prepositions: set('to in on at by with from into upon through under over unto'),
         relatives: set('whom which whose what where'),
         invertedMarks: false,
         keyedTails: set('and or nor but yet that which who whom whose where when while as though if ' +
@@ -615,8 +615,9 @@ var Tolvane = (function (root) {
         stopWords: 'der die das den dem des ein eine und oder aber nicht ist sind war zu von mit sich auf ' +
                    'f\u00fcr im in als auch es an er so wie aus bei ich du wir ihr sie mein dein kein noch nur'
     };
-    // Languages that share many words with those above and are told only so
-    // that their verse is not taken for one of them: the page names none.
+    // A language that shares many words with those above, told only so that
+    // its verse is not taken for one of them (Portuguese, most often): the
+    // page names none.
     var GALICIAN = {
         tag: '',
         stopWords: 'o a os as un unha uns unhas de do da dos das no na nos nas ao \u00e1 aos \u00e1s e ou ' +
@@ -624,21 +625,7 @@ var Tolvane = (function (root) {
                    'v\u00f3s meu mi\u00f1a teu t\u00faa seu s\u00faa polo pola xa tam\u00e9n moito cando ' +
                    'onde quen isto iso dun dunha nun nunha co coa lle lles'
     };
-    var CATALAN = {
-        tag: '',
-        stopWords: 'el la els les un una uns unes de del dels al als a i o per\u00f2 que no es amb per en ' +
-                   'com m\u00e9s \u00e9s s\u00f3n era jo tu ell ella nosaltres ells elles meu meva teu ' +
-                   'teva seu seva aquest aquesta aix\u00f2 aqu\u00ed ara sempre mai quan on perqu\u00e8 ' +
-                   'tamb\u00e9 molt tot res hi ho li em et ens us'
-    };
-    var LATIN = {
-        tag: '',
-        stopWords: 'et in est non ad cum quod qui quae quem sed ut nec neque atque ac per sunt me te mihi ' +
-                   'tibi nos vos haec hic hoc ille illa esse sic tam iam nunc semper vel aut enim autem ' +
-                   'ego tu sub inter quid quis mea meus tua tuus sua suus'
-    };
-
-    var TONGUES = [SPANISH, ENGLISH, FRENCH, ITALIAN, PORTUGUESE, GERMAN, GALICIAN, CATALAN, LATIN];
+    var TONGUES = [SPANISH, ENGLISH, FRENCH, ITALIAN, PORTUGUESE, GERMAN, GALICIAN];
     // The languages whose verse takes linking words, by tag.
     var GRAMMARS = { es: SPANISH, en: ENGLISH };
     // A language is told only with this many words' worth of evidence, this
@@ -851,7 +838,8 @@ var Tolvane = (function (root) {
     // several languages counts for each by a share.
 
     // Each listed word: the indexes in TONGUES of the languages that list it.
-    var STOP_SHARES = (function () {
+    // Made from the tables each time a page's language is told.
+    function stopShares() {
         var shares = new Map(), words, i, n;
         for (n = 0; n < TONGUES.length; n++) {
             words = TONGUES[n].stopWords.split(' ');
@@ -863,7 +851,7 @@ var Tolvane = (function (root) {
             }
         }
         return shares;
-    })();
+    }
 
     // The words of the verse's text (tags and entities left out), lower case;
     // the inverted marks count as words of their own.
@@ -896,13 +884,13 @@ var Tolvane = (function (root) {
     // must nearly every verse that points anywhere on its own: a page of
     // Spanish and English verses alike is neither.
     function languageOfWords(wordLists) {
-        var languages = TONGUES.length, voters = 0, i, k, s;
+        var languages = TONGUES.length, voters = 0, shared = stopShares(), i, k, s;
         var total = new Float64Array(languages), votes = new Float64Array(languages), score = new Float64Array(languages);
         for (i = 0; i < wordLists.length; i++) {
             var words = wordLists[i];
             score.fill(0);
             for (k = 0; k < words.length; k++) {
-                var shares = STOP_SHARES.get(words[k]);
+                var shares = shared.get(words[k]);
                 for (s = 0; shares && s < shares.length; s++) {
                     score[shares[s]] += 1 / shares.length;
                     total[shares[s]] += 1 / shares.length;

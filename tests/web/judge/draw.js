@@ -17,16 +17,6 @@ const H = require('../helpers.js');
 
 const COLUMNS = ['text', 'seed', 'kind', 'before', 'word', 'verse', 'partner'];
 
-// A text file's verses as typed (latin1 strings, one byte a character).
-function readText(file) {
-  const typed = fs.readFileSync(file, 'latin1').split('\r\n');
-  if (typed.pop() !== '')
-    throw new Error(`${file} does not end in CR LF`);
-  if (typed.some((l) => l.includes('\n') || l.includes('\r')))
-    throw new Error(`${file}: one verse a line, CR LF`);
-  return { name: path.basename(file).replace(/\.txt$/, ''), typed: typed.filter((l) => l !== '') };
-}
-
 const ENTITIES = { nbsp: ' ', amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", laquo: '\u00ab', raquo: '\u00bb',
   iexcl: '\u00a1', iquest: '\u00bf', ldquo: '\u201c', rdquo: '\u201d', lsquo: '\u2018', rsquo: '\u2019',
   mdash: '\u2014', ndash: '\u2013', hellip: '\u2026' };
@@ -134,7 +124,7 @@ function main(argv) {
   const tsv = [COLUMNS.join('\t')], poems = [];
   try {
     for (const file of files.sort()) {
-      const text = readText(file);
+      const text = H.readText(file);
       for (const poem of drawText(text, seeds, dir)) {
         for (const row of poem.rows)
           tsv.push([text.name, poem.seed, row.kind, row.before, row.word, row.verse, row.partner].join('\t'));
@@ -155,4 +145,4 @@ function main(argv) {
 if (require.main === module)
   main(process.argv.slice(2));
 
-module.exports = { COLUMNS, readText, drawText, plain };
+module.exports = { COLUMNS, drawText, plain };

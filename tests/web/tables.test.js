@@ -1,0 +1,208 @@
+// The languages' tables at their edges: each threshold of the language's
+// detection with a case on each side of it, and each word of each table of
+// the linking words and the breaks with a case that reads it, shown to fail
+// once the word is taken out of the runtime's own table.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert');
+const H = require('./helpers.js');
+
+const { Tolvane } = H.loadRuntime();
+const { tongues, grammars, detection } = Tolvane.tables;
+
+// Words that only one language lists, for texts of known evidence.
+function ownWords(tag) {
+  const listed = new Map();
+  for (const t of tongues) {
+    for (const w of t.stopWords.split(' '))
+      listed.set(w, (listed.get(w) || new Set()).add(t));
+  }
+  const tongue = tongues.find((t) => t.tag === tag);
+  return [...listed].filter(([w, by]) => by.size === 1 && by.has(tongue) && /^\p{L}{2,}$/u.test(w)).map(([w]) => w);
+}
+const ES = ownWords('es'), PT = ownWords('pt');
+const words = (list, n) => Array.from({ length: n }, (_, k) => list[k % list.length]).join(' ');
+
+test('the language is told only past each of its thresholds', () => {
+  // A word that Spanish shares with one other language counts a half.
+  const shared = tongues.find((t) => t.tag === 'es').stopWords.split(' ')
+    .find((w) => tongues.filter((t) => t.stopWords.split(' ').includes(w)).length === 2);
+  const cases = [
+    // Evidence: three words' worth, and two and a half.
+    ['three words', [ES[0], ES[1], ES[2]], 'es'],
+    ['two and a half', [ES[0], ES[1], shared], null],
+    ['two', [ES[0], ES[1]], null],
+    // Margin: half as much again as the next language, and a little less.
+    ['6 to 4', [words(ES, 6) + ' ' + words(PT, 4)], 'es'],
+    ['7 to 5', [words(ES, 7) + ' ' + words(PT, 5)], null],
+    ['4 to 6', [words(ES, 4) + ' ' + words(PT, 6)], 'pt'],
+    // Votes: three verses in four leaning its way, and two in three.
+    ['3 votes in 4', [words(ES, 2), words(ES, 2), words(ES, 2), PT[0]], 'es'],
+    ['2 votes in 3', [words(ES, 3), words(ES, 3), PT[0]], null],
+    // Short texts of two languages alike.
+    ['Portuguese and Spanish', ['o mar e o c\u00e9u', 'la noche y el d\u00eda'], null],
+  ];
+  for (const [name, lines, tag] of cases)
+    assert.strictEqual(Tolvane.languageOf(lines), tag, `${name}: ${lines.join(' / ')}`);
+});
+
+test('verse of each language is told as that language, or as none where the page names none', () => {
+  const texts = [...H.corpus(), ...H.corpus(H.JUDGED)];
+  const expected = {
+    'camoes-amor-e-fogo': 'pt', 'hugo-demain-des-l-aube': 'fr', 'leopardi-l-infinito': 'it',
+    'verlaine-chanson-d-automne': 'fr', 'heine-lorelei': 'de',
+    'rosalia-de-castro-adios-rios': null, 'maragall-cant-espiritual': null, 'catullus-vivamus-mea-lesbia': null,
+  };
+  for (const [name, tag] of Object.entries(expected)) {
+    const text = texts.find((t) => t.name === name);
+    assert.ok(text, name);
+    assert.strictEqual(Tolvane.languageOf(text.lines), tag, name);
+  }
+  // Without Galician's own words, six verses of Galician are taken for
+  // Portuguese.
+  const galician = tongues.find((t) => !t.tag), own = galician.stopWords;
+  const rosalia = texts.find((t) => t.name === 'rosalia-de-castro-adios-rios').lines;
+  const windows = Array.from({ length: rosalia.length - 5 }, (_, k) => rosalia.slice(k, k + 6));
+  assert.deepStrictEqual(windows.filter((w) => Tolvane.languageOf(w) !== null), []);
+  galician.stopWords = '';
+  try {
+    assert.ok(windows.some((w) => Tolvane.languageOf(w) === 'pt'), 'Galician taken for Portuguese without its words');
+  } finally {
+    galician.stopWords = own;
+  }
+});
+
+// What each table of the linking words and the breaks holds, as these tests
+// expect it: every word has a case below, and the runtime's table must hold
+// exactly these.
+const EXPECTED = {
+  es: {
+    noWordBefore: 'o u ni pero mas sino aunque mientras como cuando porque pues si luego entonces donde tambi\u00e9n tampoco apenas que qu\u00e9 quien qui\u00e9n quienes qui\u00e9nes cuyo cuya cuyos cuyas cual cu\u00e1l cuales cu\u00e1les cuanto cu\u00e1nto cuanta cu\u00e1nta cuantos cu\u00e1ntos cuantas cu\u00e1ntas cu\u00e1n c\u00f3mo d\u00f3nde cu\u00e1ndo ad\u00f3nde adonde de del oh ah ay ea as\u00ed sea ora qu',
+    hangs: 'cuando aunque mientras como porque pues que quien quienes donde cual cuyo cuya cuyos cuyas cuanto cuanta cuantos cuantas hasta apenas tan tanto tanta c\u00f3mo cu\u00e1n cu\u00e1nto cu\u00e1nta cu\u00e1ntos cu\u00e1ntas qu\u00e9 qui\u00e9n d\u00f3nde cu\u00e1ndo',
+    conditional: 'si',
+    common: 'el la los las lo un una unos unas al a en con por para sin sobre entre hacia hasta desde bajo tras se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ellos ellas nosotros nosotras este esta esto estos estas ese esa eso esos esas aquel aquella aquello aquellos aquellas \u00e9sas \u00e9sos \u00e9sa \u00e9se \u00e9sta \u00e9ste \u00e9stas \u00e9stos aqu\u00e9llas aqu\u00e9llos hay es era fue ha he han no todo toda todos todas nada nadie nunca siempre tan muy otro otra otros otras cada hoy ayer ahora aqu\u00ed all\u00ed alg\u00fan alguien algo tal m\u00e1s mucho mucha muchos muchas poco pocos',
+    names: 'dios se\u00f1or cristo jes\u00fas mar\u00eda virgen',
+    keepsCapital: '',
+    prepositions: 'a ante bajo con contra desde en entre hacia hasta para por seg\u00fan sin sobre tras',
+    relatives: 'que qu\u00e9 quien qui\u00e9n quienes qui\u00e9nes cual cu\u00e1l cuales cu\u00e1les cuyo cuya cuyos cuyas donde d\u00f3nde cuanto cu\u00e1nto cuanta cuantos cuantas',
+    keyedTails: 'y e o u ni pero mas sino que quien donde cual cuando como porque pues si aunque mientras a ante bajo con contra de desde en entre hacia hasta para por seg\u00fan sin sobre tras',
+    danglers: 'a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre tras el la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus',
+  },
+  en: {
+    noWordBefore: 'or but nor yet so for while as when though although because if unless until till since than whether who whom whose which that what where why how whoever whatever whenever wherever whither whence of o oh ah alas lo do does did is are was were am shall should will would can could may might must hast hath dost doth art wilt shalt canst',
+    hangs: 'when whenever while as though although because since until till where who whom whose which that what whatever so such how why',
+    conditional: 'if unless',
+    common: 'the a an my your his her its our their this these those he she it we they you me him us them thou thee thy thine ye there here then to in on at by with from into upon all no not some every each such one',
+    names: 'god lord christ jesus heaven',
+    keepsCapital: 'i',
+    prepositions: 'to in on at by with from into upon through under over unto',
+    relatives: 'whom which whose what where',
+    keyedTails: 'and or nor but yet that which who whom whose where when while as though if because to of in on at by with from into upon for through under over without',
+    danglers: 'to of in on at by with from into upon for through under over unto the a an and or nor but that my thy your his her its our their',
+  },
+};
+
+const cap = (w) => w.charAt(0).toUpperCase() + w.slice(1);
+
+// Each joint's forms over many seeds (null: no word ever), from a runtime of
+// its own, with the word taken out of its table or not.
+function forms(runtime, lang, before, verse, page) {
+  const seen = new Set();
+  for (let seed = 1; seed <= 60; seed++) {
+    const shown = runtime.Tolvane.joint(before, verse, lang, seed, page);
+    if (shown !== null)
+      seen.add(shown);
+  }
+  return seen.size ? [...seen].sort().join(' | ') : null;
+}
+
+// The tails each verse of a page ends with over many seeds: whether the
+// first verse's ever went to the second.
+function exchanges(runtime, verses) {
+  const tail = verses[0].slice(runtime.Tolvane.breakOf(verses[0]));
+  for (let seed = 1; seed <= 40; seed++) {
+    runtime.Tolvane.ask(String(seed));
+    const out = runtime.intercambiar_frases(verses.map((v) => ']' + v + '\n[-'));
+    if (out[1].slice(1, -3).endsWith(tail))
+      return true;
+  }
+  return false;
+}
+
+// For each language and table, what a word of it does: a result that holds
+// with the word in the table and changes without it.
+const FILLER = {
+  es: ['yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor'],
+  en: ['I do not know what they would have been', 'the sun was shining on the sea'],
+};
+const CASES = {
+  es: {
+    noWordBefore: (r, w) => forms(r, 'es', 'la tarde cae,', `${w} la sombra`),
+    hangs: (r, w) => forms(r, 'es', `${w} la tarde cae,`, 'la sombra') || forms(r, 'es', `y la noche, ${w} la tarde cae,`, 'la sombra'),
+    conditional: (r, w) => forms(r, 'es', `la tarde cae ${w} llueve;`, 'la sombra'),
+    common: (r, w) => forms(r, 'es', 'la tarde cae,', `${cap(w)} sombra`),
+    names: (r, w) => forms(r, 'es', 'La tarde cae,', `${cap(w)} viene`, ['La tarde cae,', `${cap(w)} viene`, 'Otra luz llega']),
+    keepsCapital: (r, w) => forms(r, 'es', 'la tarde cae,', `${cap(w)} viene`),
+    prepositions: (r, w) => forms(r, 'es', 'la tarde cae,', `${w} quien la mira`),
+    relatives: (r, w) => forms(r, 'es', 'la tarde cae,', `por ${w} la tarde`),
+    keyedTails: (r, w) => exchanges(r, [`la voz clara, ${w} la mar serena`, 'el agua fr\u00eda, sola en el viento', ...FILLER.es]),
+    danglers: (r, w) => r.Tolvane.breakOf(`la voz clara ${w}, serena la mar`, 'es'),
+  },
+  en: {
+    noWordBefore: (r, w) => forms(r, 'en', 'the sun was high,', `${w} the moon`),
+    hangs: (r, w) => forms(r, 'en', `${w} the sun was high,`, 'the moon was low') ||
+      forms(r, 'en', `and the night, ${w} the sun was high,`, 'the moon was low'),
+    conditional: (r, w) => forms(r, 'en', `the sun was high ${w} it rains;`, 'the moon was low'),
+    common: (r, w) => forms(r, 'en', 'the sun was high,', `${cap(w)} moon`),
+    names: (r, w) => forms(r, 'en', 'The sun was high,', `${cap(w)} came`, ['The sun was high,', `${cap(w)} came`, 'Another light']),
+    keepsCapital: (r, w) => forms(r, 'en', 'the sun was high,', `${w.toUpperCase()} came`),
+    prepositions: (r, w) => forms(r, 'en', 'the sun was high,', `${w} whom the bells`),
+    relatives: (r, w) => forms(r, 'en', 'the sun was high,', `to ${w} the bells`),
+    keyedTails: (r, w) => exchanges(r, [`the voice is clear, ${w} the sea is calm`, 'the water is cold, alone in the wind', ...FILLER.en]),
+    danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, calm is the sea`, 'en'),
+  },
+};
+
+test('every word of every table of the linking words and the breaks has a case that fails without it', async (t) => {
+  for (const lang of Object.keys(EXPECTED)) {
+    for (const [table, listed] of Object.entries(EXPECTED[lang])) {
+      await t.test(`${lang} ${table}`, () => {
+        const expected = listed ? listed.split(' ') : [];
+        assert.deepStrictEqual(Object.keys(grammars[lang][table]).sort(), expected.slice().sort(), 'the table holds what is expected');
+        const same = [];
+        for (const word of expected) {
+          const whole = CASES[lang][table](H.loadRuntime(), word);
+          const runtime = H.loadRuntime();
+          delete runtime.Tolvane.tables.grammars[lang][table][word];
+          const without = CASES[lang][table](runtime, word);
+          if (JSON.stringify(whole) === JSON.stringify(without))
+            same.push(`${word}: ${JSON.stringify(whole)}`);
+        }
+        assert.deepStrictEqual(same, [], 'words whose case comes out the same without them');
+      });
+    }
+  }
+});
+
+test('each linking word stands after each ending its table lists, and takes its other form before its sound', () => {
+  const endings = { sentence: '.', semicolon: ';', comma: ',', pause: '...' };
+  for (const [lang, before, verse, sound] of [['es', 'la tarde cae', 'la sombra', ['hijo del agua', 'e hijo del agua']],
+    ['en', 'the sun was high', 'the moon', null]]) {
+    for (const entry of grammars[lang].links) {
+      assert.deepStrictEqual(Object.keys(entry.after).sort(), Object.keys(endings).sort(), entry.word);
+      for (const [ending, mark] of Object.entries(endings)) {
+        const runtime = H.loadRuntime();
+        const shown = forms(runtime, lang, before + mark, verse);
+        assert.strictEqual(shown, `${ending === 'sentence' ? cap(entry.word) : entry.word} ${verse}`, `${entry.word} after ${mark}`);
+        delete runtime.Tolvane.tables.grammars[lang].links.find((e) => e.word === entry.word).after[ending];
+        assert.strictEqual(forms(runtime, lang, before + mark, verse), null, `${entry.word} after ${mark}, not listed`);
+      }
+    }
+    if (sound) {
+      const runtime = H.loadRuntime();
+      assert.strictEqual(forms(runtime, lang, before + ',', sound[0]), sound[1]);
+      delete runtime.Tolvane.tables.grammars[lang].links[0].sounds;
+      assert.notStrictEqual(forms(runtime, lang, before + ',', sound[0]), sound[1]);
+    }
+  }
+});
