@@ -109,11 +109,11 @@ test('break points never fall inside a tag, a comment, an entity or an open elem
   const cases = [
     'la una,| las dos',
     'la una;| las dos',
-    'la una:| las dos',
+    'la una: las dos',
     'la una,las dos',
     'la una, ',
     ', la una',
-    'a b, c d,| e f, g h, i j',
+    'a b,| c d, e f, g h, i j',
     '<b>la una, las dos</b>',
     '<b>la una</b>,| las dos',
     '<br>la una,| las dos',
@@ -126,6 +126,7 @@ test('break points never fall inside a tag, a comment, an entity or an open elem
     'la a < la b,| la c',
     '<i>sin cerrar, nunca jam\u00e1s',
     '<em>la una</em>,| <em>las dos, tres</em>',
+    '<em>la una, dos</em>,| las tres',
   ].map(cutCase);
   const { Tolvane } = H.loadRuntime();
   for (const [line, cut] of cases)
@@ -142,8 +143,14 @@ test('each half keeps two words, a doubled word stays whole, and no half hangs o
     ['her wild,| her eyes', 'en'],
     ['Break, break, break,', 'en'],
     ['la sombra,| la sombra', 'es'],
-    // Of two breaks, the one whose halves are whole.
-    ['la noche fr\u00eda, fr\u00eda,| y oscura', 'es'],
+    // Only the first mark: a later one leaves an aside in the first half.
+    ['Deixo, en fin, canto ben quero', null],
+    ['la noche fr\u00eda, fr\u00eda, y oscura', 'es'],
+    // A first half that opens a relative or subordinate clause.
+    ['en que ard\u00edan en la sombra, las luci\u00e9rnagas', 'es'],
+    ['antes que te derribe, olmo del Duero', 'es'],
+    ['cuando la tarde cae, la sombra viene', 'es'],
+    ['la tarde cae,| cuando la sombra viene', 'es'],
   ].map(([marked, language]) => [...cutCase(marked), language]);
   const { Tolvane } = H.loadRuntime();
   for (const [line, cut, language] of cases)
@@ -157,11 +164,12 @@ test('no break falls inside a pair of marks, and both halves hold whole pairs', 
     ['no puedo amarte. \u2014\u00a1Oh, dices mientras clavas', 'es'],
     ['\u00a1Oh excelso muro, oh torres coronadas', 'es'],
     ['de honor, de majestad, de gallard\u00eda!', 'es'],
-    ['\u00a1Ay!, dijo,| y se fue', 'es'],
+    ['\u00a1Ay!, dijo, y se fue', 'es'],
     ['\u00a1Ay!, dijo', 'es'],
-    ['\u00bfqui\u00e9n, si no t\u00fa?,| dime ahora', 'es'],
-    ['tu llano y sierra, \u00a1oh patria!,| \u00a1oh flor de Espa\u00f1a!', 'es'],
-    ['\u00abverde, que te quiero\u00bb,| dijo ella', 'es'],
+    ['\u00bfqui\u00e9n, si no t\u00fa?, dime ahora', 'es'],
+    ['\u00bfes tu voz, amor?,| dime ahora', 'es'],
+    ['tu llano y sierra,| \u00a1oh patria!, \u00a1oh flor de Espa\u00f1a!', 'es'],
+    ['\u00abven aqu\u00ed, amor\u00bb,| dijo ella', 'es'],
     ['dijo ella,| \u00abverde que te quiero\u00bb', 'es'],
     ['\u201cIt\u2019s very rude of him,\u201d she said,', 'en'],
     ['They said,| \u201cit would be grand!\u201d', 'en'],
@@ -175,12 +183,12 @@ test('no break falls inside a pair of marks, and both halves hold whole pairs', 
     ['\u2014Por Dios te ruego,| buen marinero,', 'es'],
     ['no puedo \u2014dijo, llorando\u2014 amarte', 'es'],
     ['Tembl\u00e9 una vez, - en la reja,', 'es'],
-    ['of shoes, and ships,| and sealing-wax', 'en'],
+    ['of shoes,| and ships, and sealing-wax', 'en'],
     ['&iexcl;Oh, dices mientras clavas', 'es'],
     ['&laquo;verde, que te quiero&raquo; dijo', 'es'],
     // Outside Spanish a lone ! or ? is punctuation, in Spanish half a pair.
-    ['so grand,| is it not? they said', 'en'],
-    ['so grand, is it not? they said', 'es'],
+    ['all grand,| is it not? they said', 'en'],
+    ['all grand, is it not? they said', 'es'],
   ].map(([marked, language]) => [...cutCase(marked), language]);
   const { Tolvane } = H.loadRuntime();
   for (const [line, cut, language] of cases)
@@ -191,7 +199,7 @@ test('intercambiar_frases exchanges whole second halves and loses no character',
   const verses = [
     'Oh caminante, no hay camino,',
     'se hace camino al andar; golpe a golpe',
-    'verso a verso: paso a paso',
+    'verso a verso, paso a paso',
     'el mar, la mar',
     '<b>negrita, sin corte</b>',
     'sin pausa alguna',
@@ -227,8 +235,8 @@ test('intercambiar_frases exchanges whole second halves and loses no character',
         exchanged++;
     });
   }
-  // Two pairs a poem, each exchanged two times in three.
-  assert.ok(exchanged > 650 && exchanged < 950, `${exchanged} halves moved in 300 poems`);
+  // Two pairs a poem, each exchanged nine times in ten.
+  assert.ok(exchanged > 1000 && exchanged < 1160, `${exchanged} halves moved in 300 poems`);
 });
 
 // The second half each verse ends with, over many seeds: for each verse, the
@@ -309,28 +317,31 @@ test('linking words go only where they read well', () => {
   // or null where no word may ever go before it]
   const cases = [
     // Capitals: a common word's capital is lowered, any other keeps the verse bare.
-    ['es', 'en tu balc\u00f3n sus nidos a colgar,', 'El mar de la ma\u00f1ana', 'y el mar de la ma\u00f1ana'],
-    ['es', 'se hace camino al andar.', 'El mar de la ma\u00f1ana', 'Y el mar de la ma\u00f1ana'],
+    ['es', 'en tu balc\u00f3n sus nidos se cuelgan,', 'El mar de la ma\u00f1ana canta', 'y el mar de la ma\u00f1ana canta'],
+    ['es', 'se hace camino al andar.', 'El mar de la ma\u00f1ana canta', 'Y el mar de la ma\u00f1ana canta'],
     ['es', 'la tarde cae,', 'Volver\u00e1n las oscuras golondrinas', null],
     ['es', 'la tarde cae,', 'Juan no vino nunca', null],
     ['es', 'la tarde cae,', 'ONU en la niebla', null],
     ['es', 'la tarde cae,', 'EL mar', null],
     // How the verse before ends: the word's capital, or no word at all.
     ['es', 'aquellas que aprendieron nuestros nombres...', 'sus flores se abrir\u00e1n', 'y sus flores se abrir\u00e1n'],
-    ['es', 'caer como l\u00e1grimas del d\u00eda\u2026', 'sus flores se abrir\u00e1n', 'y sus flores se abrir\u00e1n'],
+    ['es', 'caen como l\u00e1grimas del d\u00eda\u2026', 'sus flores se abrir\u00e1n', 'y sus flores se abrir\u00e1n'],
     ['es', '\u00a1esas... no volver\u00e1n!', 'sus flores se abrir\u00e1n', 'Y sus flores se abrir\u00e1n'],
-    ['es', '\u00bfqui\u00e9n llama?...', 'la sombra', 'Y la sombra'],
-    ['es', 'dichas sin fin;', 'yo s\u00e9 los nombres extra\u00f1os', 'y yo s\u00e9 los nombres extra\u00f1os'],
-    ['es', '<i>la tarde</i>,', '<b>la</b> sombra', 'y <b>la</b> sombra'],
-    ['es', 'la tarde cae \u00bb,', 'la sombra', 'y la sombra'],
+    ['es', '\u00bfqui\u00e9n llama?...', 'la sombra viene', 'Y la sombra viene'],
+    ['es', 'se van las dichas sin fin;', 'yo s\u00e9 los nombres extra\u00f1os', 'y yo s\u00e9 los nombres extra\u00f1os'],
+    ['es', '<i>la tarde</i> cae,', '<b>la</b> sombra viene', 'y <b>la</b> sombra viene'],
+    ['es', 'la tarde cae \u00bb,', 'la sombra viene', 'y la sombra viene'],
     ...['la tarde cae', 'la tarde:', 'la tarde \u2014', 'la tarde, \u00ab', '<b></b>', '']
-      .map((before) => ['es', before, 'la sombra', null]),
+      .map((before) => ['es', before, 'la sombra viene', null]),
     // A verse before whose sentence hangs.
     ...['\u00a1Oh gran r\u00edo, gran rey de Andaluc\u00eda,', '\u00abla tarde cae,', '\u2014Por Dios te ruego,',
       'si la tarde cae,', 'la noche, si la tarde cae,', 'la tarde cae si llueve;', 'c\u00f3mo, a nuestro parecer,',
-      'es un sue\u00f1o que en la cubierta,', 'cuando la tarde cae,']
-      .map((before) => ['es', before, 'la sombra', null]),
-    ['es', 'la tarde cae si llueve.', 'la sombra', 'Y la sombra'],
+      'es un sue\u00f1o que en la cubierta,', 'cuando la tarde cae,', 'antes que la tarde cae,', 'en que la tarde cae,',
+      // A verse with no verb that does not end its sentence.
+      'la tarde de oro,', 'allí los ríos caudales,', 'Esperen, aguarden,']
+      .map((before) => ['es', before, 'la sombra viene', null]),
+    ['es', 'la tarde cae si llueve.', 'la sombra viene', 'Y la sombra viene'],
+    ['es', 'la tarde de oro.', 'la sombra viene', 'Y la sombra viene'],
     // Verses that take no word: relatives, questions, exclamations,
     // conjunctions, de, a word set apart, a mark closed that was not opened.
     ...['que el vuelo refrenaban', 'qu\u00e9 te diera', 'quien m\u00e1s tiene', 'qui\u00e9n llama', 'cuyas gotas mir\u00e1bamos',
@@ -339,31 +350,35 @@ test('linking words go only where they read well', () => {
       '\u00bfqui\u00e9n llama?', '\u00a1no volver\u00e1n!', '\u2014Por Dios te ruego', '\u00abverde que te quiero\u00bb', '12 campanas',
       'qu\u2019es el morir;', 'por quien desde\u00f1a el mundo', 'en que ard\u00edan', 'olmo, quiero anotar', 'no, no fue tan ef\u00edmera',
       'esto es amor! quien lo prob\u00f3', 'la ma\u00f1ana de San Juan!', 'la tarde\u00bb, dijo', 'la sombra de la tarde)',
-      'oh r\u00edo', 'ay de m\u00ed']
+      'oh r\u00edo', 'ay de m\u00ed',
+      // Fragments: no verb of their own.
+      'sus sabores.', 'por passado.', 'a dejar su ley.', 'ocho sobre diez.', 'y pensando que ha de durar']
       .map((verse) => ['es', 'la tarde cae,', verse, null]),
     // No echo of a verse's first word, no word before a verse said again.
-    ['es', 'y otra vez a la tarde,', 'sus flores se abrir\u00e1n', null],
+    ['es', 'y otra vez la tarde cae,', 'sus flores se abrir\u00e1n', null],
     ['es', 'es don Dinero.', 'Es don Dinero.', null],
     // y before an i sound is e.
-    ['es', 'la tarde cae,', 'hijo del agua', 'e hijo del agua'],
-    ['es', 'la tarde cae,', 'isla del mar', 'e isla del mar'],
-    ['es', 'la tarde cae,', '\u00edntima voz', 'e \u00edntima voz'],
-    ['es', 'la tarde cae,', 'hielo en la fuente', 'y hielo en la fuente'],
-    ['es', 'la tarde cae,', 'hierba del campo', 'y hierba del campo'],
+    ['es', 'la tarde cae,', 'hijo del agua canta', 'e hijo del agua canta'],
+    ['es', 'la tarde cae,', 'isla del mar brilla', 'e isla del mar brilla'],
+    ['es', 'la tarde cae,', '\u00edntima voz canta', 'e \u00edntima voz canta'],
+    ['es', 'la tarde cae,', 'hielo en la fuente brilla', 'y hielo en la fuente brilla'],
+    ['es', 'la tarde cae,', 'hierba del campo crece', 'y hierba del campo crece'],
     // English: its own words, "I" keeps its capital.
-    ['en', 'The sun was shining on the sea,', 'The billows smooth and bright', 'and the billows smooth and bright'],
+    ['en', 'The sun was shining on the sea,', 'The billows were smooth and bright', 'and the billows were smooth and bright'],
     ['en', 'The middle of the night.', 'The moon was shining sulkily,', 'And the moon was shining sulkily,'],
     ['en', 'They said, it would be grand!', 'I doubt it, said the Carpenter,', 'And I doubt it, said the Carpenter,'],
-    ['en', 'The sun was shining on the sea,', 'shining with all his might', 'and shining with all his might'],
+    ['en', 'The sun was shining on the sea,', 'the sun had shone with all his might', 'and the sun had shone with all his might'],
     ...['Walrus and Carpenter walked', 'Oysters stood', 'O Oysters, come', 'which way to go', 'and shed a bitter tear',
       'of cabbages and kings', 'that they could get it clear', '\u201cTo come and spoil the fun!\u201d', 'to whom the bells',
-      'Is it a dream', 'Here Captain! dear father!', 'God save the king', 'Break, break, break,']
+      'Is it a dream', 'Here Captain! dear father!', 'God save the king', 'Break, break, break,',
+      'shining with all his might', 'fallen cold and dead.', 'to the haven under the hill;']
       .map((verse) => ['en', 'the sun was shining on the sea,', verse, null]),
     ...['If I should die,', 'It is some dream that on the deck,', 'When the sun was high,', '\u201cThe time has come,']
       .map((before) => ['en', before, 'the moon was shining', null]),
+    ['en', 'But I with mournful tread,', 'the moon was shining', null],
     // Other languages take no word at all.
     ['fr', 'Je partirai, vois-tu,', 'je sais que tu m\u2019attends.', null],
-    [null, 'la tarde cae,', 'la sombra', null],
+    [null, 'la tarde cae,', 'la sombra viene', null],
   ];
   for (const [language, before, verse, allowed] of cases)
     assert.deepStrictEqual(jointForms(before, verse, language), allowed && [allowed], `${before} / ${verse}`);
@@ -395,7 +410,7 @@ test('on a page whose verses start with a capital, a first capital is a name onl
 
 test('the share of the joints that take a word the table gives get one, never two in a row', () => {
   // Forty verses, no two alike (a verse said again takes no word).
-  const verses = Array.from({ length: 40 }, (_, k) => `la sombra ${'abcdefghijklmnopqrst'[k % 20].repeat(1 + (k >= 20))} de los \u00e1rboles,`);
+  const verses = Array.from({ length: 40 }, (_, k) => `la sombra ${'abcdefghijklmnopqrst'[k % 20].repeat(1 + (k >= 20))} cae de los \u00e1rboles,`);
   const run = H.runPage(page(verses), { location: location('#semilla=5') });
   let joints = 0, linked = 0;
   for (let poem = 0; poem < 200; poem++) {

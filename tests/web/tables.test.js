@@ -77,28 +77,63 @@ test('verse of each language is told as that language, or as none where the page
 // exactly these.
 const EXPECTED = {
   es: {
-    noWordBefore: 'o u ni pero mas sino aunque mientras como cuando porque pues si luego entonces donde tambi\u00e9n tampoco apenas que qu\u00e9 quien qui\u00e9n quienes qui\u00e9nes cuyo cuya cuyos cuyas cual cu\u00e1l cuales cu\u00e1les cuanto cu\u00e1nto cuanta cu\u00e1nta cuantos cu\u00e1ntos cuantas cu\u00e1ntas cu\u00e1n c\u00f3mo d\u00f3nde cu\u00e1ndo ad\u00f3nde adonde de del oh ah ay ea as\u00ed sea ora qu',
-    hangs: 'cuando aunque mientras como porque pues que quien quienes donde cual cuyo cuya cuyos cuyas cuanto cuanta cuantos cuantas hasta apenas tan tanto tanta c\u00f3mo cu\u00e1n cu\u00e1nto cu\u00e1nta cu\u00e1ntos cu\u00e1ntas qu\u00e9 qui\u00e9n d\u00f3nde cu\u00e1ndo',
+    noWordBefore: 'o u ni pero mas sino luego entonces tambi\u00e9n tampoco ad\u00f3nde adonde de del oh ah ay ' +
+      'ea as\u00ed sea ora qu',
+    hangs: 'cuando aunque mientras como porque pues que quien quienes donde cual cuyo cuya cuyos cuyas cuanto ' +
+      'cuanta cuantos cuantas hasta apenas tan tanto tanta c\u00f3mo cu\u00e1n cu\u00e1nto cu\u00e1nta ' +
+      'cu\u00e1ntos cu\u00e1ntas qu\u00e9 qui\u00e9n d\u00f3nde cu\u00e1ndo qui\u00e9nes cu\u00e1l cuales ' +
+      'cu\u00e1les',
     conditional: 'si',
-    common: 'el la los las lo un una unos unas al a en con por para sin sobre entre hacia hasta desde bajo tras se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ellos ellas nosotros nosotras este esta esto estos estas ese esa eso esos esas aquel aquella aquello aquellos aquellas \u00e9sas \u00e9sos \u00e9sa \u00e9se \u00e9sta \u00e9ste \u00e9stas \u00e9stos aqu\u00e9llas aqu\u00e9llos hay es era fue ha he han no todo toda todos todas nada nadie nunca siempre tan muy otro otra otros otras cada hoy ayer ahora aqu\u00ed all\u00ed alg\u00fan alguien algo tal m\u00e1s mucho mucha muchos muchas poco pocos',
+    common: 'el la los las lo un una unos unas al a en con por para sin sobre entre hacia desde bajo tras se ' +
+      'me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ellos ellas nosotros nosotras este ' +
+      'esta esto estos estas ese esa eso esos esas aquel aquella aquello aquellos aquellas \u00e9sas \u00e9sos ' +
+      '\u00e9sa \u00e9se \u00e9sta \u00e9ste \u00e9stas \u00e9stos aqu\u00e9llas aqu\u00e9llos hay es era fue ' +
+      'ha he han no todo toda todos todas nada nadie nunca siempre muy otro otra otros otras cada hoy ayer ' +
+      'ahora aqu\u00ed all\u00ed alg\u00fan alguien algo tal m\u00e1s mucho mucha muchos muchas poco pocos',
     names: 'dios se\u00f1or cristo jes\u00fas mar\u00eda virgen',
     keepsCapital: '',
-    prepositions: 'a ante bajo con contra desde en entre hacia hasta para por seg\u00fan sin sobre tras',
-    relatives: 'que qu\u00e9 quien qui\u00e9n quienes qui\u00e9nes cual cu\u00e1l cuales cu\u00e1les cuyo cuya cuyos cuyas donde d\u00f3nde cuanto cu\u00e1nto cuanta cuantos cuantas',
-    keyedTails: 'y e o u ni pero mas sino que quien donde cual cuando como porque pues si aunque mientras a ante bajo con contra de desde en entre hacia hasta para por seg\u00fan sin sobre tras',
-    danglers: 'a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre tras el la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus',
+    verbs: 'es son era eran fue fueron soy eres somos est\u00e1 est\u00e1n estoy hay hab\u00eda ha han he has ' +
+      'hemos tiene tienen ten\u00eda tengo va van iba iban voy vamos fui viene vienen vino vengo da dan dio ' +
+      'doy ve veo vi vio vemos dice dicen dijo digo s\u00e9 sabe saben quiere quieren quiero puede pueden pudo ' +
+      'puedo hace hacen hizo hago siente sienten muere mueren vive viven parece parecen queda quedan pasa ' +
+      'pasan llega llegan lleva llevan mira miran sigue siguen abre abren anda andan arde arden baja bajan ' +
+      'brilla brillan busca buscan cae caen canta cantan cierra cierran corre corren crece crecen cubre cubren ' +
+      'deja dejan despierta despiertan duerme duermen enciende encienden entra entran espera esperan gime ' +
+      'gimen guarda guardan habla hablan huye huyen juega juegan llora lloran llama llaman mueve mueven nace ' +
+      'nacen pide piden pierde pierden piensa piensan recuerda recuerdan sale salen sube suben sue\u00f1a ' +
+      'sue\u00f1an tiembla tiemblan toma toman trae traen vuela vuelan vuelve vuelven ama aman besa besan pone ' +
+      'ponen oye oyen mece mecen relumbra relumbran puebla pueblan persigue persiguen calla callan refrena ' +
+      'esparce',
+    beforeVerb: 'me te se nos os le les',
+    notVerbs: 'a de en con por para sin y e o ni el la los las lo un una',
+    keyedTails: 'y e o u ni pero mas sino que quien donde cual cuando como porque pues si aunque mientras a ' +
+      'ante bajo con contra de desde en entre hacia hasta para por seg\u00fan sin sobre tras',
+    danglers: 'a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre tras el ' +
+      'la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus',
   },
   en: {
-    noWordBefore: 'or but nor yet so for while as when though although because if unless until till since than whether who whom whose which that what where why how whoever whatever whenever wherever whither whence of o oh ah alas lo do does did is are was were am shall should will would can could may might must hast hath dost doth art wilt shalt canst',
-    hangs: 'when whenever while as though although because since until till where who whom whose which that what whatever so such how why',
+    noWordBefore: 'or but nor yet for than whether whoever wherever whither whence of o oh ah alas lo do does ' +
+      'did is are was were am shall should will would can could may might must hast hath dost doth art wilt ' +
+      'shalt canst',
+    hangs: 'when whenever while as though although because since until till where who whom whose which that ' +
+      'what whatever so such how why',
     conditional: 'if unless',
-    common: 'the a an my your his her its our their this these those he she it we they you me him us them thou thee thy thine ye there here then to in on at by with from into upon all no not some every each such one',
+    common: 'the a an my your his her its our their this these those he she it we they you me him us them thou ' +
+      'thee thy thine ye there here then to in on at by with from into upon all no not some every each one',
     names: 'god lord christ jesus heaven',
     keepsCapital: 'i',
-    prepositions: 'to in on at by with from into upon through under over unto',
-    relatives: 'whom which whose what where',
-    keyedTails: 'and or nor but yet that which who whom whose where when while as though if because to of in on at by with from into upon for through under over without',
-    danglers: 'to of in on at by with from into upon for through under over unto the a an and or nor but that my thy your his her its our their',
+    verbs: 'is are was were am be been has have had do does did would shall should can could may must hath ' +
+      'hast doth dost wilt shalt canst comes goes lies lives gives takes makes sees says knows seems stands ' +
+      'walks shines falls grows flows burns sleeps weeps dies loves calls hears sings flies rises floats ' +
+      'declines denies lightens came went lay gave took made saw said knew stood fell grew slept wept died ' +
+      'heard sang flew told thought felt found kept brought bore sat ran began spoke shone',
+    beforeVerb: 'i he she we they thou',
+    notVerbs: 'to of in on at by with from into upon for through under over and or nor but the a an my thy ' +
+      'your his her its our their not no never too',
+    keyedTails: 'and or nor but yet that which who whom whose where when while as though if because to of in ' +
+      'on at by with from into upon for through under over without',
+    danglers: 'to of in on at by with from into upon for through under over unto the a an and or nor but that ' +
+      'my thy your his her its our their',
   },
 };
 
@@ -137,27 +172,31 @@ const FILLER = {
 };
 const CASES = {
   es: {
-    noWordBefore: (r, w) => forms(r, 'es', 'la tarde cae,', `${w} la sombra`),
-    hangs: (r, w) => forms(r, 'es', `${w} la tarde cae,`, 'la sombra') || forms(r, 'es', `y la noche, ${w} la tarde cae,`, 'la sombra'),
-    conditional: (r, w) => forms(r, 'es', `la tarde cae ${w} llueve;`, 'la sombra'),
-    common: (r, w) => forms(r, 'es', 'la tarde cae,', `${cap(w)} sombra`),
+    noWordBefore: (r, w) => forms(r, 'es', 'la tarde cae,', `${w} la sombra viene`),
+    hangs: (r, w) => [forms(r, 'es', `${w} la tarde cae,`, 'la sombra viene'), forms(r, 'es', `y la noche cae, ${w} la tarde cae,`, 'la sombra viene'),
+      forms(r, 'es', 'la tarde cae,', `la sombra ${w} viene`)],
+    conditional: (r, w) => forms(r, 'es', `la tarde cae ${w} llueve;`, 'la sombra viene'),
+    common: (r, w) => forms(r, 'es', 'la tarde cae,', `${cap(w)} sombra viene`),
     names: (r, w) => forms(r, 'es', 'La tarde cae,', `${cap(w)} viene`, ['La tarde cae,', `${cap(w)} viene`, 'Otra luz llega']),
     keepsCapital: (r, w) => forms(r, 'es', 'la tarde cae,', `${cap(w)} viene`),
-    prepositions: (r, w) => forms(r, 'es', 'la tarde cae,', `${w} quien la mira`),
-    relatives: (r, w) => forms(r, 'es', 'la tarde cae,', `por ${w} la tarde`),
+    verbs: (r, w) => forms(r, 'es', 'la tarde cae,', `la sombra ${w} lejos`),
+    beforeVerb: (r, w) => forms(r, 'es', 'la tarde cae,', `la sombra ${w} aleja`),
+    notVerbs: (r, w) => forms(r, 'es', 'la tarde cae,', `la sombra se ${w} tarde`),
     keyedTails: (r, w) => exchanges(r, [`la voz clara, ${w} la mar serena`, 'el agua fr\u00eda, sola en el viento', ...FILLER.es]),
     danglers: (r, w) => r.Tolvane.breakOf(`la voz clara ${w}, serena la mar`, 'es'),
   },
   en: {
-    noWordBefore: (r, w) => forms(r, 'en', 'the sun was high,', `${w} the moon`),
-    hangs: (r, w) => forms(r, 'en', `${w} the sun was high,`, 'the moon was low') ||
-      forms(r, 'en', `and the night, ${w} the sun was high,`, 'the moon was low'),
+    noWordBefore: (r, w) => forms(r, 'en', 'the sun was high,', `${w} the moon was low`),
+    hangs: (r, w) => [forms(r, 'en', `${w} the sun was high,`, 'the moon was low'),
+      forms(r, 'en', `and the night was long, ${w} the sun was high,`, 'the moon was low'),
+      forms(r, 'en', 'the sun was high,', `the moon ${w} was low`)],
     conditional: (r, w) => forms(r, 'en', `the sun was high ${w} it rains;`, 'the moon was low'),
-    common: (r, w) => forms(r, 'en', 'the sun was high,', `${cap(w)} moon`),
+    common: (r, w) => forms(r, 'en', 'the sun was high,', `${cap(w)} moon was low`),
     names: (r, w) => forms(r, 'en', 'The sun was high,', `${cap(w)} came`, ['The sun was high,', `${cap(w)} came`, 'Another light']),
     keepsCapital: (r, w) => forms(r, 'en', 'the sun was high,', `${w.toUpperCase()} came`),
-    prepositions: (r, w) => forms(r, 'en', 'the sun was high,', `${w} whom the bells`),
-    relatives: (r, w) => forms(r, 'en', 'the sun was high,', `to ${w} the bells`),
+    verbs: (r, w) => forms(r, 'en', 'the sun was high,', `the moon ${w} low`),
+    beforeVerb: (r, w) => forms(r, 'en', 'the sun was high,', `${w} wander low`),
+    notVerbs: (r, w) => forms(r, 'en', 'the sun was high,', `we ${w} moon`),
     keyedTails: (r, w) => exchanges(r, [`the voice is clear, ${w} the sea is calm`, 'the water is cold, alone in the wind', ...FILLER.en]),
     danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, calm is the sea`, 'en'),
   },
@@ -186,8 +225,8 @@ test('every word of every table of the linking words and the breaks has a case t
 
 test('each linking word stands after each ending its table lists, and takes its other form before its sound', () => {
   const endings = { sentence: '.', semicolon: ';', comma: ',', pause: '...' };
-  for (const [lang, before, verse, sound] of [['es', 'la tarde cae', 'la sombra', ['hijo del agua', 'e hijo del agua']],
-    ['en', 'the sun was high', 'the moon', null]]) {
+  for (const [lang, before, verse, sound] of [['es', 'la tarde cae', 'la sombra viene', ['hijo del agua canta', 'e hijo del agua canta']],
+    ['en', 'the sun was high', 'the moon was low', null]]) {
     for (const entry of grammars[lang].links) {
       assert.deepStrictEqual(Object.keys(entry.after).sort(), Object.keys(endings).sort(), entry.word);
       for (const [ending, mark] of Object.entries(endings)) {

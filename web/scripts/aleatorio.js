@@ -14,14 +14,17 @@
  * decides the linking words: only Spanish and English verse takes them.
  *
  * intercambiar_frases starts the poem and recombines the verses. Each verse
- * may have one break: a comma, semicolon or colon followed by a blank, outside
- * every HTML tag, comment and entity, with no element left open before it,
- * at least two words on each side, not between a doubled word ("wild, wild"),
- * not after a word the first half would hang on (de, the), and no pair of
- * marks around it: not inside ¡...!, ¿...?, quotes of any kind,
- * brackets, or an aside between dashes, and not in a verse that leaves a
- * pair open (a ! or ? alone is half a pair only in Spanish). Of several, the
- * one nearest the middle of the line. A page where a verse opens a speaker's
+ * may have one break: a comma or semicolon followed by a blank (a colon's
+ * second half says what its first announced), outside every HTML tag,
+ * comment and entity, with no element left open before it, at least two
+ * words on each side, not between a doubled word ("wild, wild"), not after a
+ * word the first half would hang on (de, the), not where the first half
+ * opens a subordinate or relative clause, and no pair of marks around it:
+ * not inside \u00a1...!, \u00bf...?, quotes of any kind, brackets, or an aside
+ * between dashes, and not in a verse that leaves a pair open (a ! or ? alone
+ * is half a pair only in Spanish). Only the first such mark of a verse may
+ * be its break: a later one would leave an aside or a list's first items in
+ * the first half. A page where a verse opens a speaker's
  * turn with a dash or leaves a quotation open has no break at all: the page
  * lists its verses in any order, so no verse can tell whether it stands
  * inside such speech. The verses that have a break are paired at random
@@ -29,7 +32,7 @@
  * exclamation, or neither; in Spanish and English they start with the same
  * linking word, relative or preposition, or with none), and each pair
  * exchanges its second halves (from the break to the end of the line) with
- * a chance of two in three. Nothing else changes: every character of the
+ * a chance of nine in ten. Nothing else changes: every character of the
  * user's text is still there once, and every element keeps its "]" and
  * "\n[-".
  *
@@ -38,15 +41,20 @@
  *
  * ponerConjunciones consumes the framing "]" ... "[-" of each element (the
  * line feed stays and becomes the page's line break) and, in Spanish and
- * English verse, puts a linking word at some joints: three times in ten of
+ * English verse, puts a linking word at some joints: eight times in ten of
  * the joints where one reads well, never at two in a row. The word is y (e
  * before an i sound) or and: the others need a reading of the verses' sense
  * that these rules do not have. No word goes
  * - before a verse that does not start with a letter (after its blanks and
  *   tags), or starts with a conjunction, a relative or interrogative word,
- *   an interjection, an auxiliary (in English), de (of), a preposition and a
- *   relative ("por quien", "to whom"), or a word set apart by a mark right
- *   after it (a vocative: "olmo, quiero");
+ *   an interjection, an auxiliary (in English), de (of), or a word set
+ *   apart by a mark right after it (a vocative: "olmo, quiero");
+ * - before a verse with no verb of its own before its first relative or
+ *   subordinator: a phrase, a fragment ("y por passado."), an infinitive;
+ *   and after a verse with no verb at all (a subject still waiting for it,
+ *   a call) that does not end its sentence. A verb is a form the language's
+ *   table lists, a word with one of its endings, or the word after a
+ *   pronoun that only stands before a verb (se, me; I, they);
  * - before a verse that closes a mark it did not open, or holds a question
  *   or an exclamation that closes before its end;
  * - before a capital that is not there only because a verse or a sentence
@@ -60,7 +68,8 @@
  *   dash or an opening mark, leaves a quotation, an exclamation or a
  *   question open, opens a speaker's turn, holds a condition (si, if) it
  *   does not end with a full stop, or ends in a comma after a clause that
- *   opens with a subordinator, a relative or an interrogative;
+ *   opens with a subordinator, a relative or an interrogative (in its
+ *   first two words, or after its last inner mark);
  * - where it would echo the first word of the verse before or of its own
  *   verse, or where the verse is the one before said again.
  * The word takes a capital only after a verse that ends a sentence (. ! ?,
@@ -506,45 +515,60 @@ var Tolvane = (function (root) {
               sounds: [[/^h?[i\u00ed](?![aeiou\u00e1\u00e9\u00f3\u00fa])/, 'e']] }
         ],
         // Of this many joints where a word may stand, this many take one.
-        chance: { joints: 10, linked: 3 },
+        chance: { joints: 10, linked: 8 },
         // A verse that starts with one of these needs no word before it, or
-        // reads wrong after one: conjunctions, relatives, interrogatives and
-        // exclamatives, interjections, and the de that hangs on the verse
-        // before.
-        noWordBefore: set('o u ni pero mas sino aunque mientras como cuando porque pues si luego ' +
-                          'entonces donde tambi\u00e9n tampoco apenas que qu\u00e9 quien qui\u00e9n quienes ' +
-                          'qui\u00e9nes cuyo cuya cuyos cuyas cual cu\u00e1l cuales cu\u00e1les cuanto ' +
-                          'cu\u00e1nto cuanta cu\u00e1nta cuantos cu\u00e1ntos cuantas cu\u00e1ntas cu\u00e1n ' +
-                          'c\u00f3mo d\u00f3nde cu\u00e1ndo ad\u00f3nde adonde de del oh ah ay ea as\u00ed ' +
-                          'sea ora qu'),
-        // A verse ending in a comma that starts with one of these, or holds
-        // one after its last inner mark (a clause that opens there), leaves
-        // its sentence waiting for the rest: no word may follow it.
+        // reads wrong after one: conjunctions, interjections, and the de that
+        // hangs on the verse before. (Relatives, subordinators and
+        // interrogatives open no clause of the verse's own: see hangs.)
+        noWordBefore: set('o u ni pero mas sino luego entonces tambi\u00e9n tampoco ad\u00f3nde adonde de ' +
+                          'del oh ah ay ea as\u00ed sea ora qu'),
+        // Subordinators, relatives and interrogatives. A verse ending in a
+        // comma that starts with one of these (in its first two words), or
+        // holds one after its last inner mark, leaves its sentence waiting
+        // for the rest: no word may follow it. A verse whose first verb comes
+        // after one has no clause of its own: no word may go before it.
         hangs: set('cuando aunque mientras como porque pues que quien quienes donde cual cuyo cuya ' +
                    'cuyos cuyas cuanto cuanta cuantos cuantas hasta apenas tan tanto tanta c\u00f3mo ' +
                    'cu\u00e1n cu\u00e1nto cu\u00e1nta cu\u00e1ntos cu\u00e1ntas qu\u00e9 qui\u00e9n ' +
-                   'd\u00f3nde cu\u00e1ndo'),
+                   'd\u00f3nde cu\u00e1ndo qui\u00e9nes cu\u00e1l cuales cu\u00e1les'),
         // A verse that holds one of these and does not end its sentence
         // leaves a condition open.
         conditional: set('si'),
         // Words that take a capital only where a sentence or a verse starts,
         // on a page whose verses do not start with a capital by convention.
-        common: set('el la los las lo un una unos unas al a en con por para sin sobre entre hacia hasta ' +
-                    'desde bajo tras se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ' +
-                    'ellos ellas nosotros nosotras este esta esto estos estas ese esa eso esos esas ' +
-                    'aquel aquella aquello aquellos aquellas \u00e9sas \u00e9sos \u00e9sa \u00e9se ' +
-                    '\u00e9sta \u00e9ste \u00e9stas \u00e9stos aqu\u00e9llas aqu\u00e9llos hay es era ' +
-                    'fue ha he han no todo toda todos todas nada nadie nunca siempre tan muy otro ' +
-                    'otra otros otras cada hoy ayer ahora aqu\u00ed all\u00ed alg\u00fan alguien algo ' +
-                    'tal m\u00e1s mucho mucha muchos muchas poco pocos'),
+        common: set('el la los las lo un una unos unas al a en con por para sin sobre entre hacia desde bajo ' +
+                    'tras se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ellos ellas ' +
+                    'nosotros nosotras este esta esto estos estas ese esa eso esos esas aquel aquella ' +
+                    'aquello aquellos aquellas \u00e9sas \u00e9sos \u00e9sa \u00e9se \u00e9sta \u00e9ste ' +
+                    '\u00e9stas \u00e9stos aqu\u00e9llas aqu\u00e9llos hay es era fue ha he han no todo toda ' +
+                    'todos todas nada nadie nunca siempre muy otro otra otros otras cada hoy ayer ahora ' +
+                    'aqu\u00ed all\u00ed alg\u00fan alguien algo tal m\u00e1s mucho mucha muchos muchas poco ' +
+                    'pocos'),
         // Names, whatever the page's convention.
         names: set('dios se\u00f1or cristo jes\u00fas mar\u00eda virgen'),
         keepsCapital: {},
-        // A preposition and one of these open a relative or a question ("por
-        // quien", "en que"): no word before them.
-        prepositions: set('a ante bajo con contra desde en entre hacia hasta para por seg\u00fan sin sobre tras'),
-        relatives: set('que qu\u00e9 quien qui\u00e9n quienes qui\u00e9nes cual cu\u00e1l cuales cu\u00e1les ' +
-                       'cuyo cuya cuyos cuyas donde d\u00f3nde cuanto cu\u00e1nto cuanta cuantos cuantas'),
+        // A verse holds a clause of its own where one of its words is a verb:
+        // one of these forms, a word with one of these endings, or a word
+        // after one of these pronouns, which only ever stand before a verb.
+        // A linking word joins two clauses: the verse before must hold one,
+        // and the verse it opens must, before any relative or subordinator
+        // ("y pensando que ha de durar" holds none of its own).
+        verbs: set('es son era eran fue fueron soy eres somos est\u00e1 est\u00e1n estoy hay hab\u00eda ha ' +
+                   'han he has hemos tiene tienen ten\u00eda tengo va van iba iban voy vamos fui viene ' +
+                   'vienen vino vengo da dan dio doy ve veo vi vio vemos dice dicen dijo digo s\u00e9 sabe ' +
+                   'saben quiere quieren quiero puede pueden pudo puedo hace hacen hizo hago siente sienten ' +
+                   'muere mueren vive viven parece parecen queda quedan pasa pasan llega llegan lleva llevan ' +
+                   'mira miran sigue siguen abre abren anda andan arde arden baja bajan brilla brillan busca ' +
+                   'buscan cae caen canta cantan cierra cierran corre corren crece crecen cubre cubren deja ' +
+                   'dejan despierta despiertan duerme duermen enciende encienden entra entran espera esperan ' +
+                   'gime gimen guarda guardan habla hablan huye huyen juega juegan llora lloran llama llaman ' +
+                   'mueve mueven nace nacen pide piden pierde pierden piensa piensan recuerda recuerdan sale ' +
+                   'salen sube suben sue\u00f1a sue\u00f1an tiembla tiemblan toma toman trae traen vuela ' +
+                   'vuelan vuelve vuelven ama aman besa besan pone ponen oye oyen mece mecen relumbra ' +
+                   'relumbran puebla pueblan persigue persiguen calla callan refrena esparce'),
+        verbEndings: /(?:aba|abas|\u00e1bamos|aban|\u00edan|\u00f3|i\u00f3|aron|ieron|ar\u00e1|ar\u00e1n|er\u00e1|er\u00e1n|ir\u00e1|ir\u00e1n|ar\u00eda|er\u00eda|ir\u00eda|ar\u00edan|er\u00edan|ir\u00edan|aste|iste)$/,
+        beforeVerb: set('me te se nos os le les'),
+        notVerbs: set('a de en con por para sin y e o ni el la los las lo un una'),
         // ! and ? pair with the inverted marks that open them.
         invertedMarks: true,
         // A second half that starts with one of these goes only where a half
@@ -568,22 +592,32 @@ var Tolvane = (function (root) {
         links: [
             { word: 'and', after: set('sentence semicolon comma pause') }
         ],
-        chance: { joints: 10, linked: 3 },
-        noWordBefore: set('or but nor yet so for while as when though although because if unless ' +
-                          'until till since than whether who whom whose which that what where why how ' +
-                          'whoever whatever whenever wherever whither whence of o oh ah alas lo do does ' +
-                          'did is are was were am shall should will would can could may might must ' +
-                          'hast hath dost doth art wilt shalt canst'),
+        chance: { joints: 10, linked: 8 },
+        noWordBefore: set('or but nor yet for than whether whoever wherever whither whence of o oh ah alas ' +
+                          'lo do does did is are was were am shall should will would can could may might ' +
+                          'must hast hath dost doth art wilt shalt canst'),
         hangs: set('when whenever while as though although because since until till where who ' +
                    'whom whose which that what whatever so such how why'),
         conditional: set('if unless'),
-        common: set('the a an my your his her its our their this these those he she it we they you me ' +
-                    'him us them thou thee thy thine ye there here then to in on at by with from into ' +
-                    'upon all no not some every each such one'),
+        common: set('the a an my your his her its our their this these those he she it we they you me him us ' +
+                    'them thou thee thy thine ye there here then to in on at by with from into upon all no ' +
+                    'not some every each one'),
         names: set('god lord christ jesus heaven'),
         keepsCapital: set('i'),
-        prepositions: set('to in on at by with from into upon through under over unto'),
-        relatives: set('whom which whose what where'),
+        // (Not will, might, art, rose: nouns as often; after a pronoun they
+        // are verbs all the same.)
+        verbs: set('is are was were am be been has have had do does did would shall should can could may ' +
+                   'must hath hast doth dost wilt shalt canst comes goes lies lives gives takes makes sees ' +
+                   'says knows seems stands walks shines falls grows flows burns sleeps weeps dies loves ' +
+                   'calls hears sings flies rises floats declines denies lightens came went lay gave took ' +
+                   'made saw said knew stood fell grew slept wept died heard sang flew told thought felt ' +
+                   'found kept brought bore sat ran began spoke shone'),
+        verbEndings: /^[a-z]{3,}ed$/,
+        // After these a verse's next word is its verb, unless it is one of
+        // the words that never are (notVerbs).
+        beforeVerb: set('i he she we they thou'),
+        notVerbs: set('to of in on at by with from into upon for through under over and or nor but the a an ' +
+                      'my thy your his her its our their not no never too'),
         invertedMarks: false,
         keyedTails: set('and or nor but yet that which who whom whose where when while as though if ' +
                         'because to of in on at by with from into upon for through under over without'),
@@ -634,11 +668,12 @@ var Tolvane = (function (root) {
     var DETECTION = { evidence: 3, margin: 1.5, votes: 0.75 };
     // Of this many pairs of verses with a break, this many exchange their
     // second halves; each half keeps at least this many words.
-    var EXCHANGE = { pairs: 3, exchanged: 2, halfWords: 2 };
+    var EXCHANGE = { pairs: 10, exchanged: 9, halfWords: 2 };
 
     // ---- Breaks.
 
-    var CUT_AT = /[,;:][ \t]/g;
+    // A colon's second half says what its first announced: it moves nowhere.
+    var CUT_AT = /[,;][ \t]/g;
 
     // The words of a piece of text with no tags, lower case; the inverted
     // marks count as words of their own.
@@ -706,26 +741,28 @@ var Tolvane = (function (root) {
         var spans = pairsOf(marksOf(line, list), language === 'es');
         if (!spans)
             return 0;
-        var best = 0, middle = line.length / 2;
+        // The first mark outside every pair: a later one would leave an aside
+        // ("Deixo, en fin,") or a list's items in the first half.
         for (k = 0; k < cuts.length; k++) {
-            var cut = cuts[k], inside = false;
+            var inside = false;
             for (i = 0; i < spans.length && !inside; i++)
-                inside = spans[i][0] < cut && spans[i][1] >= cut;
-            if (inside || !wholeHalves(line, cut, GRAMMARS[language]))
-                continue;
-            if (!best || Math.abs(cut - middle) < Math.abs(best - middle))
-                best = cut;
+                inside = spans[i][0] < cuts[k] && spans[i][1] >= cuts[k];
+            if (!inside)
+                return wholeHalves(line, cuts[k], GRAMMARS[language]) ? cuts[k] : 0;
         }
-        return best;
+        return 0;
     }
 
-    // Whether both halves of the line cut there hold words enough, and the
-    // cut does not part a doubled word ("wild, wild eyes").
+    // Whether both halves of the line cut there hold words enough, the cut
+    // does not part a doubled word ("wild, wild eyes"), and the first half
+    // neither hangs on its last word nor opens a clause that needs its own
+    // second half ("en que ard\u00edan en la sombra,").
     function wholeHalves(line, cut, grammar) {
         var head = letterWordsOfText(line.slice(0, cut)), tail = letterWordsOfText(line.slice(cut));
         var last = head[head.length - 1];
-        return head.length >= EXCHANGE.halfWords && tail.length >= EXCHANGE.halfWords && last !== tail[0] &&
-               !(grammar && grammar.danglers[last]);
+        if (head.length < EXCHANGE.halfWords || tail.length < EXCHANGE.halfWords || last === tail[0])
+            return false;
+        return !grammar || !(grammar.danglers[last] || opensClause(head, grammar));
     }
 
     function letterWordsOfText(line) {
@@ -1004,7 +1041,6 @@ var Tolvane = (function (root) {
         return {
             start: startOf(line, list),
             first: words.length ? words[0] : null,
-            second: words.length > 1 ? words[1] : null,
             words: words,
             end: endOf(line, list),
             lastClause: lastClause(line),
@@ -1024,7 +1060,6 @@ var Tolvane = (function (root) {
         return {
             start: head.start,
             first: head.first || tail.first,
-            second: head.second || tail.first,
             words: head.words.concat(tail.words),
             end: tail.end,
             lastClause: tail.lastClause,
@@ -1036,6 +1071,34 @@ var Tolvane = (function (root) {
             closes: head.closes || tail.closes,
             turn: head.turn
         };
+    }
+
+    // Whether the words open with a subordinate or relative clause ("antes
+    // que te derribe", "en que ard\u00edan"), which waits for its sentence.
+    function opensClause(words, grammar) {
+        return !!(grammar.hangs[words[0]] || grammar.hangs[words[1]]);
+    }
+
+    // Where the words hold a verb: -1 for none, else the index of the first.
+    function verbAt(words, grammar) {
+        for (var i = 0; i < words.length; i++) {
+            var w = words[i];
+            if (grammar.verbs[w] || grammar.verbEndings.test(w) ||
+                (i > 0 && grammar.beforeVerb[words[i - 1]] && !grammar.notVerbs[w]))
+                return i;
+        }
+        return -1;
+    }
+
+    // Whether the verse holds a clause of its own (a verb before any relative
+    // or subordinator), and whether it holds a verb at all.
+    function clauseOf(words, grammar) {
+        var at = verbAt(words, grammar), opens = words.length;
+        for (var i = 0; i < words.length && opens === words.length; i++) {
+            if (grammar.hangs[words[i]] || grammar.conditional[words[i]])
+                opens = i;
+        }
+        return { own: at >= 0 && at < opens, any: at >= 0 };
     }
 
     // The words after the verse's last inner mark: the clause it ends in.
@@ -1119,8 +1182,7 @@ var Tolvane = (function (root) {
         if (!start)
             return null;
         var word = start.word, lower = word.toLowerCase();
-        if (grammar.noWordBefore[lower] || known.closes || known.setApart || known.inner ||
-            (grammar.prepositions[lower] && known.second && grammar.relatives[known.second]))
+        if (grammar.noWordBefore[lower] || known.closes || known.setApart || known.inner)
             return null;
         var lowerIt = false;
         if (word.charAt(0) !== lower.charAt(0) && !grammar.keepsCapital[lower]) {
@@ -1137,10 +1199,15 @@ var Tolvane = (function (root) {
         // speaker's turn still open, a condition still open, or a clause that
         // waits for the rest of its sentence.
         if (!end || before.opens || before.turn || (end !== 'sentence' && before.conditional) ||
-            (end === 'comma' && (grammar.hangs[before.first] || hasAny(before.lastClause, grammar.hangs))))
+            (end === 'comma' && (opensClause(before.words, grammar) || hasAny(before.lastClause, grammar.hangs))))
             return null;
         // A verse said again (a refrain) takes no word after itself.
         if (known.words.join(' ') === before.words.join(' '))
+            return null;
+        // Two clauses to join: no word before a fragment, nor after a verse
+        // with no verb (a subject still waiting for it, a phrase, a call)
+        // that does not end its sentence.
+        if (!clauseOf(known.words, grammar).own || (end !== 'sentence' && !clauseOf(before.words, grammar).any))
             return null;
         var echoes = {};
         echoes[sameWord(grammar, lower)] = true;
