@@ -284,21 +284,12 @@ test('hundreds of poems of real verse break no rule of reading', async (t) => {
             fault('y/e against the next sound', where);
         });
       }
-      assert.deepStrictEqual(faults, {}, `${links} linking words in ${joints} joints`);
+      assert.deepStrictEqual(faults, {}, `${links} linking words in ${joints} joints, ${exchanged} verses exchanged`);
       if (rules) {
         // Some words are put, and no more than three joints in ten take one.
         assert.ok(links >= 30, `${links} linking words in ${joints} joints`);
         assert.ok(links < joints * 0.3, `${links} linking words in ${joints} joints`);
       }
-      // Halves of a kind (their end mark, and the word they hang by where
-      // the language keys them by it) are exchanged where two are there.
-      const keyed = (Tolvane.tables.grammars[language] || {}).keyedTails || {};
-      const kinds = text.lines.flatMap((l, i) => {
-        const first = cuts[i] && letterWords(l.slice(cuts[i]))[0];
-        return cuts[i] ? [endMark(l) + (keyed[first] ? ' ' + first : '')] : [];
-      });
-      if (!speech && kinds.some((k, i) => kinds.indexOf(k) !== i))
-        assert.ok(exchanged > 0, 'some halves were exchanged');
     });
   }
 });

@@ -235,8 +235,9 @@ test('intercambiar_frases exchanges whole second halves and loses no character',
         exchanged++;
     });
   }
-  // Two pairs a poem, each exchanged nine times in ten.
-  assert.ok(exchanged > 1000 && exchanged < 1160, `${exchanged} halves moved in 300 poems`);
+  // Of the three verses whose halves are both phrases, one pair a poem,
+  // exchanged nine times in ten (the two others have a clause in one half).
+  assert.ok(exchanged > 490 && exchanged < 590, `${exchanged} halves moved in 300 poems`);
 });
 
 // The second half each verse ends with, over many seeds: for each verse, the
@@ -257,18 +258,28 @@ function tailsTaken(verses, seeds = 200) {
 
 test('halves are exchanged only with halves of their kind', () => {
   // A question's or an exclamation's end only after a head of one; a half
-  // that starts with a word it hangs by, only where that word began one.
+  // that starts with a word it hangs by, only where that word began one;
+  // and a clause only for a clause, a phrase for a phrase.
   const verses = [
     'la sombra del \u00e1rbol, la luz del d\u00eda.',
     'el agua del r\u00edo, el viento del mar.',
-    'ya no vienes t\u00fa, ni la tarde llega.',
+    'ya no viene nadie, ni la tarde llega.',
     'no hay camino claro, ni la luna sale.',
     'eres t\u00fa la sombra, \u00bfqui\u00e9n lo sabe?',
-    'es la noche larga, \u00bfqui\u00e9n la mide?',
+    'es la noche larga, \u00bfqui\u00e9n la mira?',
     'la tarde se muere, \u00a1qu\u00e9 dolor tan grande!',
     'el d\u00eda se acaba, \u00a1qu\u00e9 pena tan honda!',
   ];
   assert.deepStrictEqual(tailsTaken(verses), [[0, 1], [0, 1], [2, 3], [2, 3], [4, 5], [4, 5], [6, 7], [6, 7]]);
+  const shapes = [
+    'la sombra del \u00e1rbol, la luz del d\u00eda.',
+    'el agua del r\u00edo, el viento del mar.',
+    'la sombra cae del \u00e1rbol, la luz de la tarde.',
+    'el agua del r\u00edo, el viento llega del mar.',
+    // Verses with no break, for the page to be told Spanish.
+    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+  ];
+  assert.deepStrictEqual(tailsTaken(shapes), [[0, 1], [0, 1], [2], [3], [4], [5]]);
 });
 
 test('a page with speech that runs over verses exchanges no half', () => {

@@ -106,15 +106,13 @@ const EXPECTED = {
       'esparce',
     beforeVerb: 'me te se nos os le les',
     notVerbs: 'a de en con por para sin y e o ni el la los las lo un una',
-    keyedTails: 'y e o u ni pero mas sino que quien donde cual cuando como porque pues si aunque mientras a ' +
-      'ante bajo con contra de desde en entre hacia hasta para por seg\u00fan sin sobre tras',
+    keyedTails: 'ni sino que quien quienes cuyo cuya cuyos cuyas donde',
     danglers: 'a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre tras el ' +
       'la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus',
   },
   en: {
-    noWordBefore: 'or but nor yet for than whether whoever wherever whither whence of o oh ah alas lo do does ' +
-      'did is are was were am shall should will would can could may might must hast hath dost doth art wilt ' +
-      'shalt canst',
+    noWordBefore: 'or but nor yet for than whether whoever wherever whither whence of o oh ah alas lo will ' +
+      'might art',
     hangs: 'when whenever while as though although because since until till where who whom whose which that ' +
       'what whatever so such how why',
     conditional: 'if unless',
@@ -130,8 +128,7 @@ const EXPECTED = {
     beforeVerb: 'i he she we they thou',
     notVerbs: 'to of in on at by with from into upon for through under over and or nor but the a an my thy ' +
       'your his her its our their not no never too',
-    keyedTails: 'and or nor but yet that which who whom whose where when while as though if because to of in ' +
-      'on at by with from into upon for through under over without',
+    keyedTails: 'nor that which who whom whose',
     danglers: 'to of in on at by with from into upon for through under over unto the a an and or nor but that ' +
       'my thy your his her its our their',
   },
@@ -197,7 +194,7 @@ const CASES = {
     verbs: (r, w) => forms(r, 'en', 'the sun was high,', `the moon ${w} low`),
     beforeVerb: (r, w) => forms(r, 'en', 'the sun was high,', `${w} wander low`),
     notVerbs: (r, w) => forms(r, 'en', 'the sun was high,', `we ${w} moon`),
-    keyedTails: (r, w) => exchanges(r, [`the voice is clear, ${w} the sea is calm`, 'the water is cold, alone in the wind', ...FILLER.en]),
+    keyedTails: (r, w) => exchanges(r, [`the voice is clear, ${w} the sea is calm`, 'the water is cold, the wind is high', ...FILLER.en]),
     danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, calm is the sea`, 'en'),
   },
 };

@@ -29,8 +29,10 @@
  * lists its verses in any order, so no verse can tell whether it stands
  * inside such speech. The verses that have a break are paired at random
  * among those whose second halves are of a kind (they end a question, an
- * exclamation, or neither; in Spanish and English they start with the same
- * linking word, relative or preposition, or with none), and each pair
+ * exclamation, or neither; in Spanish and English, each half is a clause
+ * (it holds a verb) or a phrase as the other verse's is, and a second half
+ * that starts with ni, sino, nor or a relative goes only where one that
+ * starts with the same word stood), and each pair
  * exchanges its second halves (from the break to the end of the line) with
  * a chance of nine in ten. Nothing else changes: every character of the
  * user's text is still there once, and every element keeps its "]" and
@@ -41,7 +43,7 @@
  *
  * ponerConjunciones consumes the framing "]" ... "[-" of each element (the
  * line feed stays and becomes the page's line break) and, in Spanish and
- * English verse, puts a linking word at some joints: eight times in ten of
+ * English verse, puts a linking word at some joints: nine times in ten of
  * the joints where one reads well, never at two in a row. The word is y (e
  * before an i sound) or and: the others need a reading of the verses' sense
  * that these rules do not have. No word goes
@@ -515,7 +517,7 @@ var Tolvane = (function (root) {
               sounds: [[/^h?[i\u00ed](?![aeiou\u00e1\u00e9\u00f3\u00fa])/, 'e']] }
         ],
         // Of this many joints where a word may stand, this many take one.
-        chance: { joints: 10, linked: 8 },
+        chance: { joints: 10, linked: 9 },
         // A verse that starts with one of these needs no word before it, or
         // reads wrong after one: conjunctions, interjections, and the de that
         // hangs on the verse before. (Relatives, subordinators and
@@ -566,17 +568,16 @@ var Tolvane = (function (root) {
                    'salen sube suben sue\u00f1a sue\u00f1an tiembla tiemblan toma toman trae traen vuela ' +
                    'vuelan vuelve vuelven ama aman besa besan pone ponen oye oyen mece mecen relumbra ' +
                    'relumbran puebla pueblan persigue persiguen calla callan refrena esparce'),
-        verbEndings: /(?:aba|abas|\u00e1bamos|aban|\u00edan|\u00f3|i\u00f3|aron|ieron|ar\u00e1|ar\u00e1n|er\u00e1|er\u00e1n|ir\u00e1|ir\u00e1n|ar\u00eda|er\u00eda|ir\u00eda|ar\u00edan|er\u00edan|ir\u00edan|aste|iste)$/,
+        verbEndings: /(?:aba|abas|\u00e1bamos|aban|\u00edan|\u00f3|i\u00f3|aron|ieron|ar\u00e1|ar\u00e1n|er\u00e1|er\u00e1n|ir\u00e1|ir\u00e1n|ar\u00eda|er\u00eda|ir\u00eda|ar\u00edan|er\u00edan|ir\u00edan)$/,
         beforeVerb: set('me te se nos os le les'),
+        subjectFirst: false,
         notVerbs: set('a de en con por para sin y e o ni el la los las lo un una'),
         // ! and ? pair with the inverted marks that open them.
         invertedMarks: true,
         // A second half that starts with one of these goes only where a half
-        // that starts with the same word was: it hangs on what came before it
-        // ("no corta el mar, sino vuela", "que nada ensalma", "por la sombra").
-        keyedTails: set('y e o u ni pero mas sino que quien donde cual cuando como porque pues si aunque ' +
-                        'mientras a ante bajo con contra de desde en entre hacia hasta para por seg\u00fan ' +
-                        'sin sobre tras'),
+        // that starts with the same word was: it needs a negation or a noun
+        // before it ("no corta el mar, sino vuela", "que nada ensalma").
+        keyedTails: set('ni sino que quien quienes cuyo cuya cuyos cuyas donde'),
         // A first half that ends in one of these hangs: it is no half.
         danglers: set('a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre ' +
                       'tras el la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus'),
@@ -592,10 +593,9 @@ var Tolvane = (function (root) {
         links: [
             { word: 'and', after: set('sentence semicolon comma pause') }
         ],
-        chance: { joints: 10, linked: 8 },
+        chance: { joints: 10, linked: 9 },
         noWordBefore: set('or but nor yet for than whether whoever wherever whither whence of o oh ah alas ' +
-                          'lo do does did is are was were am shall should will would can could may might ' +
-                          'must hast hath dost doth art wilt shalt canst'),
+                          'lo will might art'),
         hangs: set('when whenever while as though although because since until till where who ' +
                    'whom whose which that what whatever so such how why'),
         conditional: set('if unless'),
@@ -616,11 +616,13 @@ var Tolvane = (function (root) {
         // After these a verse's next word is its verb, unless it is one of
         // the words that never are (notVerbs).
         beforeVerb: set('i he she we they thou'),
+        // A verse that opens with its verb has its subject elsewhere ("and
+        // went envying her and me"): it is no clause of its own.
+        subjectFirst: true,
         notVerbs: set('to of in on at by with from into upon for through under over and or nor but the a an ' +
                       'my thy your his her its our their not no never too'),
         invertedMarks: false,
-        keyedTails: set('and or nor but yet that which who whom whose where when while as though if ' +
-                        'because to of in on at by with from into upon for through under over without'),
+        keyedTails: set('nor that which who whom whose'),
         danglers: set('to of in on at by with from into upon for through under over unto the a an and or ' +
                       'nor but that my thy your his her its our their'),
         same: {}
@@ -776,8 +778,13 @@ var Tolvane = (function (root) {
     // exclamation (it goes only after a head of one); the word it starts
     // with, where the language keys halves by it.
     function tailKind(line, cut, grammar) {
-        var first = letterWordsOfText(line.slice(cut))[0];
-        return closingMark(line) + (grammar && grammar.keyedTails[first] ? ' ' + first : '');
+        var head = letterWordsOfText(line.slice(0, cut)), tail = letterWordsOfText(line.slice(cut));
+        if (!grammar)
+            return closingMark(line);
+        // And each half a clause or a phrase, as the other verse's: a tail
+        // that hangs on its head's noun or verb goes to no head of another shape.
+        var shape = (clauseOf(head, grammar).any ? 'c' : 'p') + (clauseOf(tail, grammar).any ? 'c' : 'p');
+        return closingMark(line) + ' ' + shape + (grammar.keyedTails[tail[0]] ? ' ' + tail[0] : '');
     }
 
     // The line's text alone, its tags and entities left out.
@@ -1038,6 +1045,16 @@ var Tolvane = (function (root) {
     function pieceOf(line, grammar, list) {
         list = list || tokens(line);
         var words = letterWords(line, list), loose = looseMarks(line, list, grammar.invertedMarks);
+        var text = plainText(line).toLowerCase(), coordinated = false, leads = false;
+        for (var i = 0; i < grammar.links.length; i++) {
+            var forms = [grammar.links[i].word].concat((grammar.links[i].sounds || []).map(function (s) {
+                return s[1];
+            }));
+            for (var k = 0; k < forms.length; k++) {
+                coordinated = coordinated || new RegExp('[,;]\\s+' + forms[k] + '\\s').test(text);
+                leads = leads || words[0] === forms[k];
+            }
+        }
         return {
             start: startOf(line, list),
             first: words.length ? words[0] : null,
@@ -1049,7 +1066,17 @@ var Tolvane = (function (root) {
             // ("Here Captain! dear father!").
             inner: /[!?]/.test(plainText(line).replace(/[\s!?.\u2026"'\u00bb\u201d\u2019)\]]+$/, '')),
             asks: /[!?]/.test(plainText(line)),
+            // The words up to its first full stop, semicolon or colon, and
+            // whether it has one: the clause a word before it would open.
+            lead: wordsOfText(text.split(/[.!?;:\u2026]/)[0]).filter(function (w) {
+                return isLetter(w.charAt(0));
+            }),
+            stops: /[.!?;:\u2026]/.test(text),
             conditional: hasAny(words, grammar.conditional),
+            // It joins two clauses with a linking word after a mark already,
+            // or starts with one (a second half that does so once joined).
+            coordinated: coordinated,
+            leadsWithLink: leads,
             opens: loose.opens,
             closes: loose.closes,
             turn: /^\s*(?:[\u2014\u2013]|--?\s)/.test(plainText(line))
@@ -1066,7 +1093,11 @@ var Tolvane = (function (root) {
             setApart: head.setApart,
             inner: head.asks || tail.inner,
             asks: head.asks || tail.asks,
+            lead: head.stops ? head.lead : head.lead.concat(tail.lead),
+            stops: head.stops || tail.stops,
             conditional: head.conditional || tail.conditional,
+            coordinated: head.coordinated || tail.coordinated || tail.leadsWithLink,
+            leadsWithLink: head.leadsWithLink,
             opens: head.opens || tail.opens,
             closes: head.closes || tail.closes,
             turn: head.turn
@@ -1098,7 +1129,7 @@ var Tolvane = (function (root) {
             if (grammar.hangs[words[i]] || grammar.conditional[words[i]])
                 opens = i;
         }
-        return { own: at >= 0 && at < opens, any: at >= 0 };
+        return { own: at >= (grammar.subjectFirst ? 1 : 0) && at < opens, any: at >= 0 };
     }
 
     // The words after the verse's last inner mark: the clause it ends in.
@@ -1204,10 +1235,14 @@ var Tolvane = (function (root) {
         // A verse said again (a refrain) takes no word after itself.
         if (known.words.join(' ') === before.words.join(' '))
             return null;
-        // Two clauses to join: no word before a fragment, nor after a verse
-        // with no verb (a subject still waiting for it, a phrase, a call)
-        // that does not end its sentence.
-        if (!clauseOf(known.words, grammar).own || (end !== 'sentence' && !clauseOf(before.words, grammar).any))
+        // Two clauses to join: no word before a fragment or a verse that
+        // joins two clauses already (", y"), nor after a verse ending in a
+        // comma that is no clause of its own, or a verse with no verb (a
+        // subject still waiting for it, a phrase, a call) that does not end
+        // its sentence.
+        var clauseBefore = clauseOf(before.words, grammar);
+        if (!clauseOf(known.lead, grammar).own || known.coordinated ||
+            (end === 'comma' ? !clauseBefore.own : end !== 'sentence' && !clauseBefore.any))
             return null;
         var echoes = {};
         echoes[sameWord(grammar, lower)] = true;
