@@ -144,7 +144,9 @@ test('each half keeps two words, a doubled word stays whole, and no half hangs o
     ['Break, break, break,', 'en'],
     ['la sombra,| la sombra', 'es'],
     // Only the first mark: a later one leaves an aside in the first half.
-    ['Deixo, en fin, canto ben quero', null],
+    ['Deixo, en fin, canto ben quero', 'es'],
+    // A later mark after a list of single words.
+    ['\u00e1spero, tierno,| liberal, esquivo,', 'es'],
     ['la noche fr\u00eda, fr\u00eda, y oscura', 'es'],
     // A first half that opens a relative or subordinate clause.
     ['en que ard\u00edan en la sombra, las luci\u00e9rnagas', 'es'],
@@ -164,7 +166,7 @@ test('no break falls inside a pair of marks, and both halves hold whole pairs', 
     ['no puedo amarte. \u2014\u00a1Oh, dices mientras clavas', 'es'],
     ['\u00a1Oh excelso muro, oh torres coronadas', 'es'],
     ['de honor, de majestad, de gallard\u00eda!', 'es'],
-    ['\u00a1Ay!, dijo, y se fue', 'es'],
+    ['\u00a1Ay!, dijo,| y se fue', 'es'],
     ['\u00a1Ay!, dijo', 'es'],
     ['\u00bfqui\u00e9n, si no t\u00fa?, dime ahora', 'es'],
     ['\u00bfes tu voz, amor?,| dime ahora', 'es'],
@@ -183,7 +185,7 @@ test('no break falls inside a pair of marks, and both halves hold whole pairs', 
     ['\u2014Por Dios te ruego,| buen marinero,', 'es'],
     ['no puedo \u2014dijo, llorando\u2014 amarte', 'es'],
     ['Tembl\u00e9 una vez, - en la reja,', 'es'],
-    ['of shoes,| and ships, and sealing-wax', 'en'],
+    ['of shoes, and ships, and sealing-wax', 'en'],
     ['&iexcl;Oh, dices mientras clavas', 'es'],
     ['&laquo;verde, que te quiero&raquo; dijo', 'es'],
     // Outside Spanish a lone ! or ? is punctuation, in Spanish half a pair.
@@ -283,11 +285,12 @@ test('halves are exchanged only with halves of their kind', () => {
 });
 
 test('a page with speech that runs over verses exchanges no half', () => {
-  const plainVerses = ['la sombra del \u00e1rbol, la luz del d\u00eda', 'el agua del r\u00edo, el viento del mar'];
-  assert.deepStrictEqual(tailsTaken(plainVerses), [[0, 1], [0, 1]]);
+  const plainVerses = ['la sombra del \u00e1rbol, la luz del d\u00eda', 'el agua del r\u00edo, el viento del mar',
+    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor'];
+  assert.deepStrictEqual(tailsTaken(plainVerses), [[0, 1], [0, 1], [2], [3]]);
   for (const speech of ['\u2014Por Dios te ruego, marinero', '-- Por Dios te ruego, marinero', '\u00abdijo la voz lejana',
     'la voz lejana\u00bb', '\u201cTo talk of many things', '"dijo la voz, y se fue'])
-    assert.deepStrictEqual(tailsTaken([...plainVerses, speech], 60), [[0], [1], [2]], speech);
+    assert.deepStrictEqual(tailsTaken([...plainVerses, speech], 60), [[0], [1], [2], [3], [4]], speech);
 });
 
 test('ponerConjunciones consumes the framing and keeps every verse once', () => {
@@ -328,7 +331,7 @@ test('linking words go only where they read well', () => {
   // or null where no word may ever go before it]
   const cases = [
     // Capitals: a common word's capital is lowered, any other keeps the verse bare.
-    ['es', 'en tu balc\u00f3n sus nidos se cuelgan,', 'El mar de la ma\u00f1ana canta', 'y el mar de la ma\u00f1ana canta'],
+    ['es', 'en tu balc\u00f3n sus nidos colgaban,', 'El mar de la ma\u00f1ana canta', 'y el mar de la ma\u00f1ana canta'],
     ['es', 'se hace camino al andar.', 'El mar de la ma\u00f1ana canta', 'Y el mar de la ma\u00f1ana canta'],
     ['es', 'la tarde cae,', 'Volver\u00e1n las oscuras golondrinas', null],
     ['es', 'la tarde cae,', 'Juan no vino nunca', null],

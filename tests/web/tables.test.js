@@ -111,14 +111,13 @@ const EXPECTED = {
       'la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus',
   },
   en: {
-    noWordBefore: 'or but nor yet for than whether whoever wherever whither whence of o oh ah alas lo will ' +
-      'might art',
+    noWordBefore: '',
     hangs: 'when whenever while as though although because since until till where who whom whose which that ' +
       'what whatever so such how why',
     conditional: 'if unless',
-    common: 'the a an my your his her its our their this these those he she it we they you me him us them thou ' +
-      'thee thy thine ye there here then to in on at by with from into upon all no not some every each one',
-    names: 'god lord christ jesus heaven',
+    common: 'the a an my your his her its our their this these those he she it we they you thou thy there here ' +
+      'then all no some every each one',
+    names: '',
     keepsCapital: 'i',
     verbs: 'is are was were am be been has have had do does did would shall should can could may must hath ' +
       'hast doth dost wilt shalt canst comes goes lies lives gives takes makes sees says knows seems stands ' +
@@ -128,6 +127,8 @@ const EXPECTED = {
     beforeVerb: 'i he she we they thou',
     notVerbs: 'to of in on at by with from into upon for through under over and or nor but the a an my thy ' +
       'your his her its our their not no never too',
+    clauseOpeners: 'i he she we they you thou it there the a an my his her its our their your thy this these ' +
+      'those no every each some all one then now here',
     keyedTails: 'nor that which who whom whose',
     danglers: 'to of in on at by with from into upon for through under over unto the a an and or nor but that ' +
       'my thy your his her its our their',
@@ -177,8 +178,10 @@ const CASES = {
     names: (r, w) => forms(r, 'es', 'La tarde cae,', `${cap(w)} viene`, ['La tarde cae,', `${cap(w)} viene`, 'Otra luz llega']),
     keepsCapital: (r, w) => forms(r, 'es', 'la tarde cae,', `${cap(w)} viene`),
     verbs: (r, w) => forms(r, 'es', 'la tarde cae,', `la sombra ${w} lejos`),
-    beforeVerb: (r, w) => forms(r, 'es', 'la tarde cae,', `la sombra ${w} aleja`),
-    notVerbs: (r, w) => forms(r, 'es', 'la tarde cae,', `la sombra se ${w} tarde`),
+    // A verb found by its pronoun tells a verse with a verb, not a clause of
+    // its own: it counts in a verse before that ends in a semicolon.
+    beforeVerb: (r, w) => forms(r, 'es', `la sombra ${w} aleja;`, 'la tarde cae'),
+    notVerbs: (r, w) => forms(r, 'es', `la sombra se ${w} tarde;`, 'la tarde cae'),
     keyedTails: (r, w) => exchanges(r, [`la voz clara, ${w} la mar serena`, 'el agua fr\u00eda, sola en el viento', ...FILLER.es]),
     danglers: (r, w) => r.Tolvane.breakOf(`la voz clara ${w}, serena la mar`, 'es'),
   },
@@ -194,6 +197,7 @@ const CASES = {
     verbs: (r, w) => forms(r, 'en', 'the sun was high,', `the moon ${w} low`),
     beforeVerb: (r, w) => forms(r, 'en', 'the sun was high,', `${w} wander low`),
     notVerbs: (r, w) => forms(r, 'en', 'the sun was high,', `we ${w} moon`),
+    clauseOpeners: (r, w) => forms(r, 'en', 'the sun was high,', `${w} moon was low`),
     keyedTails: (r, w) => exchanges(r, [`the voice is clear, ${w} the sea is calm`, 'the water is cold, the wind is high', ...FILLER.en]),
     danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, calm is the sea`, 'en'),
   },

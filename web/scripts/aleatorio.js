@@ -22,9 +22,9 @@
  * opens a subordinate or relative clause, and no pair of marks around it:
  * not inside \u00a1...!, \u00bf...?, quotes of any kind, brackets, or an aside
  * between dashes, and not in a verse that leaves a pair open (a ! or ? alone
- * is half a pair only in Spanish). Only the first such mark of a verse may
- * be its break: a later one would leave an aside or a list's first items in
- * the first half. A page where a verse opens a speaker's
+ * is half a pair only in Spanish). Of several, the first whole one, and a
+ * later one only after a list of single words: after a word set apart it
+ * would leave an aside in the first half ("Deixo, en fin,"). A page where a verse opens a speaker's
  * turn with a dash or leaves a quotation open has no break at all: the page
  * lists its verses in any order, so no verse can tell whether it stands
  * inside such speech. The verses that have a break are paired at random
@@ -43,8 +43,8 @@
  *
  * ponerConjunciones consumes the framing "]" ... "[-" of each element (the
  * line feed stays and becomes the page's line break) and, in Spanish and
- * English verse, puts a linking word at some joints: nine times in ten of
- * the joints where one reads well, never at two in a row. The word is y (e
+ * English verse, puts a linking word at every joint where one reads well,
+ * but never at two in a row. The word is y (e
  * before an i sound) or and: the others need a reading of the verses' sense
  * that these rules do not have. No word goes
  * - before a verse that does not start with a letter (after its blanks and
@@ -517,7 +517,7 @@ var Tolvane = (function (root) {
               sounds: [[/^h?[i\u00ed](?![aeiou\u00e1\u00e9\u00f3\u00fa])/, 'e']] }
         ],
         // Of this many joints where a word may stand, this many take one.
-        chance: { joints: 10, linked: 9 },
+        chance: { joints: 10, linked: 10 },
         // A verse that starts with one of these needs no word before it, or
         // reads wrong after one: conjunctions, interjections, and the de that
         // hangs on the verse before. (Relatives, subordinators and
@@ -570,7 +570,13 @@ var Tolvane = (function (root) {
                    'relumbran puebla pueblan persigue persiguen calla callan refrena esparce'),
         verbEndings: /(?:aba|abas|\u00e1bamos|aban|\u00edan|\u00f3|i\u00f3|aron|ieron|ar\u00e1|ar\u00e1n|er\u00e1|er\u00e1n|ir\u00e1|ir\u00e1n|ar\u00eda|er\u00eda|ir\u00eda|ar\u00edan|er\u00edan|ir\u00edan)$/,
         beforeVerb: set('me te se nos os le les'),
+        // A verb found only by the pronoun before it may be a subjunctive
+        // that hangs on a verse elsewhere ("y te convierta en melena"): it
+        // shows a verb, not a clause of the verse's own.
+        pronounVerbIsOwn: false,
         subjectFirst: false,
+        // Spanish clauses open with any word (the verb, often).
+        clauseOpeners: null,
         notVerbs: set('a de en con por para sin y e o ni el la los las lo un una'),
         // ! and ? pair with the inverted marks that open them.
         invertedMarks: true,
@@ -593,16 +599,17 @@ var Tolvane = (function (root) {
         links: [
             { word: 'and', after: set('sentence semicolon comma pause') }
         ],
-        chance: { joints: 10, linked: 9 },
-        noWordBefore: set('or but nor yet for than whether whoever wherever whither whence of o oh ah alas ' +
-                          'lo will might art'),
+        chance: { joints: 10, linked: 10 },
+        // (A verse that opens with a conjunction, an auxiliary or a relative
+        // opens no clause of its own: see clauseOpeners.)
+        noWordBefore: {},
         hangs: set('when whenever while as though although because since until till where who ' +
                    'whom whose which that what whatever so such how why'),
         conditional: set('if unless'),
-        common: set('the a an my your his her its our their this these those he she it we they you me him us ' +
-                    'them thou thee thy thine ye there here then to in on at by with from into upon all no ' +
-                    'not some every each one'),
-        names: set('god lord christ jesus heaven'),
+        common: set('the a an my your his her its our their this these those he she it we they you thou thy ' +
+                    'there here then all no some every each one'),
+        // (A verse that opens with a name opens no clause of its own here.)
+        names: {},
         keepsCapital: set('i'),
         // (Not will, might, art, rose: nouns as often; after a pronoun they
         // are verbs all the same.)
@@ -616,9 +623,14 @@ var Tolvane = (function (root) {
         // After these a verse's next word is its verb, unless it is one of
         // the words that never are (notVerbs).
         beforeVerb: set('i he she we they thou'),
+        pronounVerbIsOwn: true,
         // A verse that opens with its verb has its subject elsewhere ("and
         // went envying her and me"): it is no clause of its own.
         subjectFirst: true,
+        // And an English clause of its own opens with its subject: a pronoun
+        // or a determiner ("and walk the deck my Captain lies" has none).
+        clauseOpeners: set('i he she we they you thou it there the a an my his her its our their your thy this ' +
+                           'these those no every each some all one then now here'),
         notVerbs: set('to of in on at by with from into upon for through under over and or nor but the a an ' +
                       'my thy your his her its our their not no never too'),
         invertedMarks: false,
@@ -743,14 +755,26 @@ var Tolvane = (function (root) {
         var spans = pairsOf(marksOf(line, list), language === 'es');
         if (!spans)
             return 0;
-        // The first mark outside every pair: a later one would leave an aside
-        // ("Deixo, en fin,") or a list's items in the first half.
+        // The first mark outside every pair whose halves are whole. A later
+        // one only after a list of single words ("\u00e1spero, tierno,"): after
+        // a word set apart it would leave an aside in the first half
+        // ("Deixo, en fin,", "y, vestido de rojo,").
+        var grammar = GRAMMARS[language], from = -1;
         for (k = 0; k < cuts.length; k++) {
             var inside = false;
             for (i = 0; i < spans.length && !inside; i++)
                 inside = spans[i][0] < cuts[k] && spans[i][1] >= cuts[k];
-            if (!inside)
-                return wholeHalves(line, cuts[k], GRAMMARS[language]) ? cuts[k] : 0;
+            if (inside)
+                continue;
+            var item = letterWordsOfText(line.slice(Math.max(from, 0), cuts[k]));
+            var single = item.length === 1 && !(grammar && grammar.danglers[item[0]]);
+            if (from >= 0 && !single)
+                return 0;
+            if (wholeHalves(line, cuts[k], grammar))
+                return cuts[k];
+            if (!single)
+                return 0;
+            from = cuts[k];
         }
         return 0;
     }
@@ -764,7 +788,16 @@ var Tolvane = (function (root) {
         var last = head[head.length - 1];
         if (head.length < EXCHANGE.halfWords || tail.length < EXCHANGE.halfWords || last === tail[0])
             return false;
-        return !grammar || !(grammar.danglers[last] || opensClause(head, grammar));
+        if (!grammar)
+            return true;
+        // A second half that is a linking word and a phrase coordinates with
+        // its own first half ("naturaleza el uso, y curso el da\u00f1o").
+        var linksTail = grammar.links.some(function (l) {
+            return l.word === tail[0] || (l.sounds || []).some(function (s) {
+                return s[1] === tail[0];
+            });
+        });
+        return !(grammar.danglers[last] || opensClause(head, grammar) || (linksTail && !clauseOf(tail, grammar).any));
     }
 
     function letterWordsOfText(line) {
@@ -1111,25 +1144,28 @@ var Tolvane = (function (root) {
     }
 
     // Where the words hold a verb: -1 for none, else the index of the first.
-    function verbAt(words, grammar) {
+    // pronouns: whether the word after a pronoun of beforeVerb counts.
+    function verbAt(words, grammar, pronouns) {
         for (var i = 0; i < words.length; i++) {
             var w = words[i];
             if (grammar.verbs[w] || grammar.verbEndings.test(w) ||
-                (i > 0 && grammar.beforeVerb[words[i - 1]] && !grammar.notVerbs[w]))
+                (pronouns && i > 0 && grammar.beforeVerb[words[i - 1]] && !grammar.notVerbs[w]))
                 return i;
         }
         return -1;
     }
 
-    // Whether the verse holds a clause of its own (a verb before any relative
-    // or subordinator), and whether it holds a verb at all.
+    // Whether the verse holds a clause of its own (it opens as the language's
+    // clauses open, and has a verb before any relative or subordinator), and
+    // whether it holds a verb at all.
     function clauseOf(words, grammar) {
-        var at = verbAt(words, grammar), opens = words.length;
+        var at = verbAt(words, grammar, grammar.pronounVerbIsOwn), opens = words.length;
         for (var i = 0; i < words.length && opens === words.length; i++) {
             if (grammar.hangs[words[i]] || grammar.conditional[words[i]])
                 opens = i;
         }
-        return { own: at >= (grammar.subjectFirst ? 1 : 0) && at < opens, any: at >= 0 };
+        var opening = !grammar.clauseOpeners || grammar.clauseOpeners[words[0]];
+        return { own: !!opening && at >= (grammar.subjectFirst ? 1 : 0) && at < opens, any: verbAt(words, grammar, true) >= 0 };
     }
 
     // The words after the verse's last inner mark: the clause it ends in.
@@ -1347,7 +1383,8 @@ var Tolvane = (function (root) {
             if (!framed(elements[i]))
                 continue;
             var line = lines[i];
-            cuts[i] = speech ? 0 : breakOf(line, language, lists[i]);
+            // Only verse whose clauses the rules can read exchanges halves.
+            cuts[i] = speech || !grammar ? 0 : breakOf(line, language, lists[i]);
             kinds[i] = cuts[i] ? tailKind(line, cuts[i], grammar) : '';
             if (grammar) {
                 whole[i] = pieceOf(line, grammar, lists[i]);
