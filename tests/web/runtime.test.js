@@ -237,9 +237,9 @@ test('intercambiar_frases exchanges whole second halves and loses no character',
         exchanged++;
     });
   }
-  // Of the three verses whose halves are both phrases, one pair a poem,
-  // exchanged nine times in ten (the two others have a clause in one half).
-  assert.ok(exchanged > 490 && exchanged < 590, `${exchanged} halves moved in 300 poems`);
+  // Of the three verses whose halves are both phrases, one pair a poem (the
+  // two others have a clause in one half).
+  assert.strictEqual(exchanged, 600, `${exchanged} halves moved in 300 poems`);
 });
 
 // The second half each verse ends with, over many seeds: for each verse, the
@@ -272,7 +272,7 @@ test('halves are exchanged only with halves of their kind', () => {
     'la tarde se muere, \u00a1qu\u00e9 dolor tan grande!',
     'el d\u00eda se acaba, \u00a1qu\u00e9 pena tan honda!',
   ];
-  assert.deepStrictEqual(tailsTaken(verses), [[0, 1], [0, 1], [2, 3], [2, 3], [4, 5], [4, 5], [6, 7], [6, 7]]);
+  assert.deepStrictEqual(tailsTaken(verses), [[1], [0], [3], [2], [5], [4], [7], [6]]);
   const shapes = [
     'la sombra del \u00e1rbol, la luz del d\u00eda.',
     'el agua del r\u00edo, el viento del mar.',
@@ -281,13 +281,13 @@ test('halves are exchanged only with halves of their kind', () => {
     // Verses with no break, for the page to be told Spanish.
     'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
   ];
-  assert.deepStrictEqual(tailsTaken(shapes), [[0, 1], [0, 1], [2], [3], [4], [5]]);
+  assert.deepStrictEqual(tailsTaken(shapes), [[1], [0], [2], [3], [4], [5]]);
 });
 
 test('a page with speech that runs over verses exchanges no half', () => {
   const plainVerses = ['la sombra del \u00e1rbol, la luz del d\u00eda', 'el agua del r\u00edo, el viento del mar',
     'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor'];
-  assert.deepStrictEqual(tailsTaken(plainVerses), [[0, 1], [0, 1], [2], [3]]);
+  assert.deepStrictEqual(tailsTaken(plainVerses), [[1], [0], [2], [3]]);
   for (const speech of ['\u2014Por Dios te ruego, marinero', '-- Por Dios te ruego, marinero', '\u00abdijo la voz lejana',
     'la voz lejana\u00bb', '\u201cTo talk of many things', '"dijo la voz, y se fue'])
     assert.deepStrictEqual(tailsTaken([...plainVerses, speech], 60), [[0], [1], [2], [3], [4]], speech);

@@ -106,7 +106,7 @@ const EXPECTED = {
       'esparce',
     beforeVerb: 'me te se nos os le les',
     notVerbs: 'a de en con por para sin y e o ni el la los las lo un una',
-    keyedTails: 'ni sino que quien quienes cuyo cuya cuyos cuyas donde',
+    keyedTails: 'ni sino',
     danglers: 'a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre tras el ' +
       'la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus',
   },
@@ -129,7 +129,7 @@ const EXPECTED = {
       'your his her its our their not no never too',
     clauseOpeners: 'i he she we they you thou it there the a an my his her its our their your thy this these ' +
       'those no every each some all one then now here',
-    keyedTails: 'nor that which who whom whose',
+    keyedTails: 'nor',
     danglers: 'to of in on at by with from into upon for through under over unto the a an and or nor but that ' +
       'my thy your his her its our their',
   },

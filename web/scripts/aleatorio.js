@@ -13,30 +13,31 @@
  * to tell. Tolvane.language() gives it; tools.js puts it on the poem. It
  * decides the linking words: only Spanish and English verse takes them.
  *
- * intercambiar_frases starts the poem and recombines the verses. Each verse
- * may have one break: a comma or semicolon followed by a blank (a colon's
- * second half says what its first announced), outside every HTML tag,
- * comment and entity, with no element left open before it, at least two
- * words on each side, not between a doubled word ("wild, wild"), not after a
- * word the first half would hang on (de, the), not where the first half
- * opens a subordinate or relative clause, and no pair of marks around it:
+ * intercambiar_frases starts the poem and recombines the verses, where they
+ * are Spanish or English (the rules read the clauses of no other language).
+ * Each verse may have one break: a comma or semicolon followed by a blank
+ * (a colon's second half says what its first announced), outside every HTML
+ * tag, comment and entity, with no element left open before it, at least
+ * two words on each side, not between a doubled word ("wild, wild"), not
+ * after a word the first half would hang on (de, the), not where the first
+ * half opens a subordinate or relative clause or the second is a linking
+ * word and a phrase ("y curso el da\u00f1o"), and no pair of marks around it:
  * not inside \u00a1...!, \u00bf...?, quotes of any kind, brackets, or an aside
  * between dashes, and not in a verse that leaves a pair open (a ! or ? alone
  * is half a pair only in Spanish). Of several, the first whole one, and a
  * later one only after a list of single words: after a word set apart it
- * would leave an aside in the first half ("Deixo, en fin,"). A page where a verse opens a speaker's
- * turn with a dash or leaves a quotation open has no break at all: the page
- * lists its verses in any order, so no verse can tell whether it stands
- * inside such speech. The verses that have a break are paired at random
- * among those whose second halves are of a kind (they end a question, an
- * exclamation, or neither; in Spanish and English, each half is a clause
- * (it holds a verb) or a phrase as the other verse's is, and a second half
- * that starts with ni, sino, nor or a relative goes only where one that
- * starts with the same word stood), and each pair
- * exchanges its second halves (from the break to the end of the line) with
- * a chance of nine in ten. Nothing else changes: every character of the
- * user's text is still there once, and every element keeps its "]" and
- * "\n[-".
+ * would leave an aside in the first half ("Deixo, en fin,"). A page where a
+ * verse opens a speaker's turn with a dash or leaves a quotation open has no
+ * break at all: the page lists its verses in any order, so no verse can tell
+ * whether it stands inside such speech. The verses that have a break are
+ * paired at random among those whose second halves are of a kind: they end
+ * a question, an exclamation, or neither; each half is a clause (it holds a
+ * verb) or a phrase as the other verse's is; and a second half that starts
+ * with ni, sino, nor, a relative or a subordinator goes only where one that
+ * starts with the same word stood. Each pair exchanges its second halves
+ * (from the break to the end of the line). Nothing else changes: every
+ * character of the user's text is still there once, and every element keeps
+ * its "]" and "\n[-".
  *
  * generar_orden is Fisher-Yates over the positions that are not anchored; an
  * anchored index i keeps orden[i] = i. Every integer is drawn without bias.
@@ -580,10 +581,11 @@ var Tolvane = (function (root) {
         notVerbs: set('a de en con por para sin y e o ni el la los las lo un una'),
         // ! and ? pair with the inverted marks that open them.
         invertedMarks: true,
-        // A second half that starts with one of these goes only where a half
-        // that starts with the same word was: it needs a negation or a noun
-        // before it ("no corta el mar, sino vuela", "que nada ensalma").
-        keyedTails: set('ni sino que quien quienes cuyo cuya cuyos cuyas donde'),
+        // A second half that starts with one of these, or with a word of
+        // hangs, goes only where a half that starts with the same word was:
+        // it needs a negation, a noun or a main clause before it ("no corta
+        // el mar, sino vuela", "que nada ensalma", "porque mudara").
+        keyedTails: set('ni sino'),
         // A first half that ends in one of these hangs: it is no half.
         danglers: set('a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre ' +
                       'tras el la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus'),
@@ -634,7 +636,7 @@ var Tolvane = (function (root) {
         notVerbs: set('to of in on at by with from into upon for through under over and or nor but the a an ' +
                       'my thy your his her its our their not no never too'),
         invertedMarks: false,
-        keyedTails: set('nor that which who whom whose'),
+        keyedTails: set('nor'),
         danglers: set('to of in on at by with from into upon for through under over unto the a an and or ' +
                       'nor but that my thy your his her its our their'),
         same: {}
@@ -680,9 +682,8 @@ var Tolvane = (function (root) {
     // many times as much as the next language has, and this share of the
     // verses that lean one way leaning its way.
     var DETECTION = { evidence: 3, margin: 1.5, votes: 0.75 };
-    // Of this many pairs of verses with a break, this many exchange their
-    // second halves; each half keeps at least this many words.
-    var EXCHANGE = { pairs: 10, exchanged: 9, halfWords: 2 };
+    // Each half of a verse with a break keeps at least this many words.
+    var EXCHANGE = { halfWords: 2 };
 
     // ---- Breaks.
 
@@ -817,7 +818,8 @@ var Tolvane = (function (root) {
         // And each half a clause or a phrase, as the other verse's: a tail
         // that hangs on its head's noun or verb goes to no head of another shape.
         var shape = (clauseOf(head, grammar).any ? 'c' : 'p') + (clauseOf(tail, grammar).any ? 'c' : 'p');
-        return closingMark(line) + ' ' + shape + (grammar.keyedTails[tail[0]] ? ' ' + tail[0] : '');
+        var keyed = grammar.keyedTails[tail[0]] || grammar.hangs[tail[0]];
+        return closingMark(line) + ' ' + shape + (keyed ? ' ' + tail[0] : '');
     }
 
     // The line's text alone, its tags and entities left out.
@@ -874,8 +876,6 @@ var Tolvane = (function (root) {
             }
             shuffle(cuts, next);
             for (i = 0; i + 1 < cuts.length; i += 2) {
-                if (below(next, EXCHANGE.pairs) >= EXCHANGE.exchanged)
-                    continue;
                 var x = cuts[i], y = cuts[i + 1];
                 var lx = lineOf(out[x[0]]), ly = lineOf(out[y[0]]);
                 out[x[0]] = OPEN + lx.slice(0, x[1]) + ly.slice(y[1]) + CLOSE;
