@@ -124,7 +124,7 @@ const EXPECTED = {
       'walks shines falls grows flows burns sleeps weeps dies loves calls hears sings flies rises floats ' +
       'declines denies lightens came went lay gave took made saw said knew stood fell grew slept wept died ' +
       'heard sang flew told thought felt found kept brought bore sat ran began spoke shone',
-    beforeVerb: 'i he she we they thou',
+    beforeVerb: 'i he she we they thou never',
     notVerbs: 'to of in on at by with from into upon for through under over and or nor but the a an my thy ' +
       'your his her its our their not no never too',
     clauseOpeners: 'i he she we they you thou it there the a an my his her its our their your thy this these ' +
@@ -195,8 +195,8 @@ const CASES = {
     names: (r, w) => forms(r, 'en', 'The sun was high,', `${cap(w)} came`, ['The sun was high,', `${cap(w)} came`, 'Another light']),
     keepsCapital: (r, w) => forms(r, 'en', 'the sun was high,', `${w.toUpperCase()} came`),
     verbs: (r, w) => forms(r, 'en', 'the sun was high,', `the moon ${w} low`),
-    beforeVerb: (r, w) => forms(r, 'en', 'the sun was high,', `${w} wander low`),
-    notVerbs: (r, w) => forms(r, 'en', 'the sun was high,', `we ${w} moon`),
+    beforeVerb: (r, w) => forms(r, 'en', 'the sun was high,', `the moon ${w} wander low`),
+    notVerbs: (r, w) => forms(r, 'en', 'the sun was high,', `we ${w}`),
     clauseOpeners: (r, w) => forms(r, 'en', 'the sun was high,', `${w} moon was low`),
     keyedTails: (r, w) => exchanges(r, [`the voice is clear, ${w} the sea is calm`, 'the water is cold, the wind is high', ...FILLER.en]),
     danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, calm is the sea`, 'en'),

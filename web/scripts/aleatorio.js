@@ -623,8 +623,9 @@ var Tolvane = (function (root) {
                    'found kept brought bore sat ran began spoke shone'),
         verbEndings: /^[a-z]{3,}ed$/,
         // After these a verse's next word is its verb, unless it is one of
-        // the words that never are (notVerbs).
-        beforeVerb: set('i he she we they thou'),
+        // the words that never are (notVerbs): "I doubt", "the moon never
+        // beams".
+        beforeVerb: set('i he she we they thou never'),
         pronounVerbIsOwn: true,
         // A verse that opens with its verb has its subject elsewhere ("and
         // went envying her and me"): it is no clause of its own.
