@@ -101,12 +101,18 @@ test('every order is as likely as any other', () => {
   }
 });
 
-// A case's line with "|" where its second half begins; no "|" where it has
-// no break.
-const cutCase = (marked) => [marked.replace('|', ''), Math.max(0, marked.indexOf('|'))];
+// Cases [line, language]: each line with "|" where its second half begins,
+// no "|" where it has no break.
+function assertBreaks(cases) {
+  const { Tolvane } = H.loadRuntime();
+  for (const [marked, language] of cases) {
+    const line = marked.replace('|', ''), cut = Math.max(0, marked.indexOf('|'));
+    assert.strictEqual(Tolvane.breakOf(line, language), cut, `${line} (${language})`);
+  }
+}
 
 test('break points never fall inside a tag, a comment, an entity or an open element', () => {
-  const cases = [
+  assertBreaks([
     'la una,| las dos',
     'la una;| las dos',
     'la una: las dos',
@@ -127,15 +133,11 @@ test('break points never fall inside a tag, a comment, an entity or an open elem
     '<i>sin cerrar, nunca jam\u00e1s',
     '<em>la una</em>,| <em>las dos, tres</em>',
     '<em>la una, dos</em>,| las tres',
-  ].map(cutCase);
-  const { Tolvane } = H.loadRuntime();
-  for (const [line, cut] of cases)
-    assert.strictEqual(Tolvane.breakOf(line), cut, line);
+  ].map((marked) => [marked]));
 });
 
 test('each half keeps two words, a doubled word stays whole, and no half hangs on its last word', () => {
-  // [line, language]
-  const cases = [
+  assertBreaks([
     ['uno, dos tres', null],
     ['uno dos, tres', null],
     ['uno dos,| tres cuatro', null],
@@ -153,15 +155,11 @@ test('each half keeps two words, a doubled word stays whole, and no half hangs o
     ['antes que te derribe, olmo del Duero', 'es'],
     ['cuando la tarde cae, la sombra viene', 'es'],
     ['la tarde cae,| cuando la sombra viene', 'es'],
-  ].map(([marked, language]) => [...cutCase(marked), language]);
-  const { Tolvane } = H.loadRuntime();
-  for (const [line, cut, language] of cases)
-    assert.strictEqual(Tolvane.breakOf(line, language), cut, `${line} (${language})`);
+  ]);
 });
 
 test('no break falls inside a pair of marks, and both halves hold whole pairs', () => {
-  // [line, language]
-  const cases = [
+  assertBreaks([
     ['\u00a1Oh, dices mientras clavas!', 'es'],
     ['no puedo amarte. \u2014\u00a1Oh, dices mientras clavas', 'es'],
     ['\u00a1Oh excelso muro, oh torres coronadas', 'es'],
@@ -191,10 +189,7 @@ test('no break falls inside a pair of marks, and both halves hold whole pairs', 
     // Outside Spanish a lone ! or ? is punctuation, in Spanish half a pair.
     ['all grand,| is it not? they said', 'en'],
     ['all grand, is it not? they said', 'es'],
-  ].map(([marked, language]) => [...cutCase(marked), language]);
-  const { Tolvane } = H.loadRuntime();
-  for (const [line, cut, language] of cases)
-    assert.strictEqual(Tolvane.breakOf(line, language), cut, `${line} (${language})`);
+  ]);
 });
 
 test('intercambiar_frases exchanges whole second halves and loses no character', () => {
