@@ -45,19 +45,19 @@
  * ponerConjunciones consumes the framing "]" ... "[-" of each element (the
  * line feed stays and becomes the page's line break) and, in Spanish and
  * English verse, puts a linking word at every joint where one reads well,
- * but never at two in a row. The word is y (e
- * before an i sound) or and: the others need a reading of the verses' sense
- * that these rules do not have. No word goes
+ * never at two in a row. The word is y (e before an i sound) or and: the
+ * others need a reading of the verses' sense that these rules do not have.
+ * A word joins two clauses, so it goes only before a verse with a clause of
+ * its own: a verb before its first relative or subordinator (a form the
+ * language's table lists or a word with one of its endings; the word after
+ * an English subject pronoun; in English the verse must open with its
+ * subject, a pronoun or a determiner), and no ", y" or ", and" of its own;
+ * and only after a verse that ends its sentence (. ! ?), ends in a
+ * semicolon or a pause with a verb, or ends in a comma with a clause of its
+ * own. No word goes
  * - before a verse that does not start with a letter (after its blanks and
- *   tags), or starts with a conjunction, a relative or interrogative word,
- *   an interjection, an auxiliary (in English), de (of), or a word set
- *   apart by a mark right after it (a vocative: "olmo, quiero");
- * - before a verse with no verb of its own before its first relative or
- *   subordinator: a phrase, a fragment ("y por passado."), an infinitive;
- *   and after a verse with no verb at all (a subject still waiting for it,
- *   a call) that does not end its sentence. A verb is a form the language's
- *   table lists, a word with one of its endings, or the word after a
- *   pronoun that only stands before a verb (se, me; I, they);
+ *   tags), or starts with a conjunction, an interjection, de (of), or a
+ *   word set apart by a mark right after it (a vocative: "olmo, quiero");
  * - before a verse that closes a mark it did not open, or holds a question
  *   or an exclamation that closes before its end;
  * - before a capital that is not there only because a verse or a sentence
