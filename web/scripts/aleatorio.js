@@ -794,12 +794,22 @@ var Tolvane = (function (root) {
             return true;
         // A second half that is a linking word and a phrase coordinates with
         // its own first half ("naturaleza el uso, y curso el da\u00f1o").
-        var linksTail = grammar.links.some(function (l) {
-            return l.word === tail[0] || (l.sounds || []).some(function (s) {
-                return s[1] === tail[0];
-            });
-        });
-        return !(grammar.danglers[last] || opensClause(head, grammar) || (linksTail && !clauseOf(tail, grammar).any));
+        return !(grammar.danglers[last] || opensClause(head, grammar) ||
+                 (isLinkWord(grammar, tail[0]) && !clauseOf(tail, grammar).any));
+    }
+
+    // Whether the word is one of the language's linking words, in any form.
+    function isLinkWord(grammar, word) {
+        for (var i = 0; i < grammar.links.length; i++) {
+            var entry = grammar.links[i];
+            if (entry.word === word)
+                return true;
+            for (var k = 0; entry.sounds && k < entry.sounds.length; k++) {
+                if (entry.sounds[k][1] === word)
+                    return true;
+            }
+        }
+        return false;
     }
 
     function letterWordsOfText(line) {
@@ -823,9 +833,11 @@ var Tolvane = (function (root) {
         return closingMark(line) + ' ' + shape + (keyed ? ' ' + tail[0] : '');
     }
 
-    // The line's text alone, its tags and entities left out.
-    function plainText(line) {
-        var list = tokens(line), text = '';
+    // The line's text alone, its tags and entities left out. list is the
+    // line's tokens, where they are known already.
+    function plainText(line, list) {
+        list = list || tokens(line);
+        var text = '';
         for (var k = 0; k < list.length; k++) {
             if (list[k][0] === TEXT)
                 text += line.slice(list[k][1], list[k][2]);
@@ -1079,27 +1091,21 @@ var Tolvane = (function (root) {
     function pieceOf(line, grammar, list) {
         list = list || tokens(line);
         var words = letterWords(line, list), loose = looseMarks(line, list, grammar.invertedMarks);
-        var text = plainText(line).toLowerCase(), coordinated = false, leads = false;
-        for (var i = 0; i < grammar.links.length; i++) {
-            var forms = [grammar.links[i].word].concat((grammar.links[i].sounds || []).map(function (s) {
-                return s[1];
-            }));
-            for (var k = 0; k < forms.length; k++) {
-                coordinated = coordinated || new RegExp('[,;]\\s+' + forms[k] + '\\s').test(text);
-                leads = leads || words[0] === forms[k];
-            }
-        }
+        var shown = plainText(line, list), text = shown.toLowerCase(), coordinated = false, m;
+        var after = /[,;]\s+([a-z\u00c0-\u024f]+)\s/g;
+        while (!coordinated && (m = after.exec(text)))
+            coordinated = isLinkWord(grammar, m[1]);
         return {
             start: startOf(line, list),
             first: words.length ? words[0] : null,
             words: words,
             end: endOf(line, list),
-            lastClause: lastClause(line),
-            setApart: setApart(line),
+            lastClause: lastClause(shown),
+            setApart: setApart(shown),
             // A question or an exclamation that closes before the verse's end
             // ("Here Captain! dear father!").
-            inner: /[!?]/.test(plainText(line).replace(/[\s!?.\u2026"'\u00bb\u201d\u2019)\]]+$/, '')),
-            asks: /[!?]/.test(plainText(line)),
+            inner: /[!?]/.test(shown.replace(/[\s!?.\u2026"'\u00bb\u201d\u2019)\]]+$/, '')),
+            asks: /[!?]/.test(shown),
             // The words up to its first full stop, semicolon or colon, and
             // whether it has one: the clause a word before it would open.
             lead: wordsOfText(text.split(/[.!?;:\u2026]/)[0]).filter(function (w) {
@@ -1110,10 +1116,10 @@ var Tolvane = (function (root) {
             // It joins two clauses with a linking word after a mark already,
             // or starts with one (a second half that does so once joined).
             coordinated: coordinated,
-            leadsWithLink: leads,
+            leadsWithLink: isLinkWord(grammar, words[0]),
             opens: loose.opens,
             closes: loose.closes,
-            turn: /^\s*(?:[\u2014\u2013]|--?\s)/.test(plainText(line))
+            turn: /^\s*(?:[\u2014\u2013]|--?\s)/.test(shown)
         };
     }
 
@@ -1170,17 +1176,16 @@ var Tolvane = (function (root) {
     }
 
     // The words after the verse's last inner mark: the clause it ends in.
-    function lastClause(line) {
-        var text = plainText(line).replace(/[\s,;:.!?\u2026"'\u00bb\u201d\u2019)\]]+$/, '');
+    function lastClause(text) {
+        text = text.replace(/[\s,;:.!?\u2026"'\u00bb\u201d\u2019)\]]+$/, '');
         var parts = text.split(/[,;:.!?\u2026()\u2014\u2013\u00ab\u00bb\u201c\u201d\u00a1\u00bf"]/);
         return wordsOfText(parts[parts.length - 1]);
     }
 
     // Whether the verse's first word stands apart, a mark right after it: a
     // vocative, an interjection, a word set off ("olmo, quiero anotar").
-    function setApart(line) {
-        return /^[^A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]*[A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]+\s*[,;:!?.\u2026]/
-            .test(plainText(line));
+    function setApart(text) {
+        return /^[^A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]*[A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]+\s*[,;:!?.\u2026]/.test(text);
     }
 
     // Whether the verse leaves a mark open (a quotation, an exclamation, a
@@ -1218,13 +1223,19 @@ var Tolvane = (function (root) {
                 if (start.word.charAt(0) !== start.word.charAt(0).toLowerCase())
                     capitalised++;
             }
-            var text = plainText(lines[i]), word = /[A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]+/g, m, seen = 0;
+            // Capitalised words that start after a blank or a mark, not the first.
+            var text = plainText(lines[i], lists[i]), m;
+            var word = /(^|[^A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f])([A-Z\u00c0-\u00d6\u00d8-\u00de\u0152\u0160\u0178\u017d][A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]*)/g;
+            var first = text.search(/[A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]/);
             while ((m = word.exec(text))) {
-                if (seen++ === 0)
+                var at = m.index + m[1].length;
+                if (at === first)
                     continue;
-                var w = m[0], before = text.slice(0, m.index).replace(/\s+$/, '');
-                if (w.charAt(0) !== w.charAt(0).toLowerCase() && !/[.!?\u00a1\u00bf\u00ab\u201c"\u2014\u2013\u2026:]$/.test(before))
-                    inside[w.toLowerCase()] = true;
+                var back = at - 1;
+                while (back >= 0 && /\s/.test(text.charAt(back)))
+                    back--;
+                if (back >= 0 && !/[.!?\u00a1\u00bf\u00ab\u201c"\u2014\u2013\u2026:]/.test(text.charAt(back)))
+                    inside[m[2].toLowerCase()] = true;
             }
         }
         return { verseInitial: capitalised * 2 > starting, inside: inside };
