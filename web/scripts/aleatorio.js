@@ -647,7 +647,7 @@ var Tolvane = (function (root) {
         tag: 'fr',
         stopWords: 'le la les un une des du de et ou mais donc ni car que qui quoi dont o\u00f9 ne pas plus ' +
                    'je tu il elle nous vous ils elles me te se mon ma mes ton ta tes son sa ses leur au aux ' +
-                   'dans sur sous avec pour par sans est sont \u00e9tait \u00e0 ce cette ces moi toi lui y en l d j qu'
+                   'dans sur sous avec pour par sans est sont \u00e9tait \u00e0 ce cette ces moi toi lui en l d j qu'
     };
     var ITALIAN = {
         tag: 'it',
