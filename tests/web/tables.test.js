@@ -58,6 +58,9 @@ test('verse of each language is told as that language, or as none where the page
     assert.ok(text, name);
     assert.strictEqual(Tolvane.languageOf(text.lines), tag, name);
   }
+  // Twelve verses of Spanish full of y, la and en, which French lists too.
+  const pirata = texts.find((t) => t.name === 'espronceda-cancion-del-pirata').lines;
+  assert.strictEqual(Tolvane.languageOf(pirata.slice(8, 20)), 'es', pirata.slice(8, 20).join(' / '));
   // Without Galician's own words, six verses of Galician are taken for
   // Portuguese.
   const galician = tongues.find((t) => !t.tag), own = galician.stopWords;
