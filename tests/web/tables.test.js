@@ -95,21 +95,21 @@ const EXPECTED = {
       'ahora aqu\u00ed all\u00ed alg\u00fan alguien algo tal m\u00e1s mucho mucha muchos muchas poco pocos',
     names: 'dios se\u00f1or cristo jes\u00fas mar\u00eda virgen',
     keepsCapital: '',
-    verbs: 'es son era eran fue fueron soy eres somos est\u00e1 est\u00e1n estoy hay hab\u00eda ha han he has ' +
-      'hemos tiene tienen ten\u00eda tengo va van iba iban voy vamos fui viene vienen vino vengo da dan dio ' +
-      'doy ve veo vi vio vemos dice dicen dijo digo s\u00e9 sabe saben quiere quieren quiero puede pueden pudo ' +
-      'puedo hace hacen hizo hago siente sienten muere mueren vive viven parece parecen queda quedan pasa ' +
-      'pasan llega llegan lleva llevan mira miran sigue siguen abre abren anda andan arde arden baja bajan ' +
-      'brilla brillan busca buscan cae caen canta cantan cierra cierran corre corren crece crecen cubre cubren ' +
-      'deja dejan despierta despiertan duerme duermen enciende encienden entra entran espera esperan gime ' +
-      'gimen guarda guardan habla hablan huye huyen juega juegan llora lloran llama llaman mueve mueven nace ' +
-      'nacen pide piden pierde pierden piensa piensan recuerda recuerdan sale salen sube suben sue\u00f1a ' +
-      'sue\u00f1an tiembla tiemblan toma toman trae traen vuela vuelan vuelve vuelven ama aman besa besan pone ' +
-      'ponen oye oyen mece mecen relumbra relumbran puebla pueblan persigue persiguen calla callan refrena ' +
-      'esparce',
+    verbs: 'es son era eran fue fueron soy eres somos est\u00e1 est\u00e1n estoy hay ha han he has hemos tiene ' +
+      'tienen ten\u00eda tengo va van iba iban voy vamos fui viene vienen vino vengo da dan dio doy ve veo vi ' +
+      'vio vemos dice dicen dijo digo s\u00e9 sabe saben quiere quieren quiero puede pueden pudo puedo hace ' +
+      'hacen hizo hago siente sienten muere mueren vive viven parece parecen queda quedan pasa pasan llega ' +
+      'llegan lleva llevan mira miran sigue siguen abre abren anda andan arde arden baja bajan brilla brillan ' +
+      'busca buscan cae caen canta cantan cierra cierran corre corren crece crecen cubre cubren deja dejan ' +
+      'despierta despiertan duerme duermen enciende encienden entra entran espera esperan gime gimen guarda ' +
+      'guardan habla hablan huye huyen juega juegan llora lloran llama llaman mueve mueven nace nacen pide ' +
+      'piden pierde pierden piensa piensan recuerda recuerdan sale salen sube suben sue\u00f1a sue\u00f1an ' +
+      'tiembla tiemblan toma toman trae traen vuela vuelan vuelve vuelven ama aman besa besan pone ponen oye ' +
+      'oyen mece mecen relumbra relumbran puebla pueblan persigue persiguen calla callan refrena esparce',
     beforeVerb: 'me te se nos os le les',
     notVerbs: 'a de en con por para sin y e o ni el la los las lo un una',
     keyedTails: 'ni sino',
+    clingers: 'de del',
     danglers: 'a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre tras el ' +
       'la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus',
   },
@@ -133,6 +133,7 @@ const EXPECTED = {
     clauseOpeners: 'i he she we they you thou it there the a an my his her its our their your thy this these ' +
       'those no every each some all one then now here',
     keyedTails: 'nor',
+    clingers: 'of',
     danglers: 'to of in on at by with from into upon for through under over unto the a an and or nor but that ' +
       'my thy your his her its our their',
   },
@@ -187,6 +188,7 @@ const CASES = {
     notVerbs: (r, w) => forms(r, 'es', `la sombra se ${w} tarde;`, 'la tarde cae'),
     keyedTails: (r, w) => exchanges(r, [`la voz clara, ${w} la mar serena`, 'el agua fr\u00eda, sola en el viento', ...FILLER.es]),
     danglers: (r, w) => r.Tolvane.breakOf(`la voz clara ${w}, serena la mar`, 'es'),
+    clingers: (r, w) => r.Tolvane.breakOf(`la voz clara, ${w} la mar serena`, 'es'),
   },
   en: {
     noWordBefore: (r, w) => forms(r, 'en', 'the sun was high,', `${w} the moon was low`),
@@ -203,6 +205,7 @@ const CASES = {
     clauseOpeners: (r, w) => forms(r, 'en', 'the sun was high,', `${w} moon was low`),
     keyedTails: (r, w) => exchanges(r, [`the voice is clear, ${w} the sea is calm`, 'the water is cold, the wind is high', ...FILLER.en]),
     danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, calm is the sea`, 'en'),
+    clingers: (r, w) => r.Tolvane.breakOf(`the voice is clear, ${w} the calm sea`, 'en'),
   },
 };
 

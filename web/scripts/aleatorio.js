@@ -19,9 +19,10 @@
  * (a colon's second half says what its first announced), outside every HTML
  * tag, comment and entity, with no element left open before it, at least
  * two words on each side, not between a doubled word ("wild, wild"), not
- * after a word the first half would hang on (de, the), not where the first
- * half opens a subordinate or relative clause or the second is a linking
- * word and a phrase ("y curso el da\u00f1o"), and no pair of marks around it:
+ * after a word the first half would hang on (de, the), not before one the
+ * second half hangs by (de, of), not where the first half opens a
+ * subordinate or relative clause or the second is a linking word and a
+ * phrase ("y curso el da\u00f1o"), and no pair of marks around it:
  * not inside \u00a1...!, \u00bf...?, quotes of any kind, brackets, or an aside
  * between dashes, and not in a verse that leaves a pair open (a ! or ? alone
  * is half a pair only in Spanish). Of several, the first whole one, and a
@@ -556,7 +557,7 @@ var Tolvane = (function (root) {
         // A linking word joins two clauses: the verse before must hold one,
         // and the verse it opens must, before any relative or subordinator
         // ("y pensando que ha de durar" holds none of its own).
-        verbs: set('es son era eran fue fueron soy eres somos est\u00e1 est\u00e1n estoy hay hab\u00eda ha ' +
+        verbs: set('es son era eran fue fueron soy eres somos est\u00e1 est\u00e1n estoy hay ha ' +
                    'han he has hemos tiene tienen ten\u00eda tengo va van iba iban voy vamos fui viene ' +
                    'vienen vino vengo da dan dio doy ve veo vi vio vemos dice dicen dijo digo s\u00e9 sabe ' +
                    'saben quiere quieren quiero puede pueden pudo puedo hace hacen hizo hago siente sienten ' +
@@ -569,7 +570,8 @@ var Tolvane = (function (root) {
                    'salen sube suben sue\u00f1a sue\u00f1an tiembla tiemblan toma toman trae traen vuela ' +
                    'vuelan vuelve vuelven ama aman besa besan pone ponen oye oyen mece mecen relumbra ' +
                    'relumbran puebla pueblan persigue persiguen calla callan refrena esparce'),
-        verbEndings: /(?:aba|abas|\u00e1bamos|aban|\u00edan|\u00f3|i\u00f3|aron|ieron|ar\u00e1|ar\u00e1n|er\u00e1|er\u00e1n|ir\u00e1|ir\u00e1n|ar\u00eda|er\u00eda|ir\u00eda|ar\u00edan|er\u00edan|ir\u00edan)$/,
+        // (-\u00eda only after c or b: -d\u00eda, -r\u00eda, -s\u00eda end many nouns.)
+        verbEndings: /(?:c\u00eda|b\u00eda|aba|abas|\u00e1bamos|aban|\u00edan|\u00f3|i\u00f3|aron|ieron|ar\u00e1|ar\u00e1n|er\u00e1|er\u00e1n|ir\u00e1|ir\u00e1n|ar\u00eda|er\u00eda|ir\u00eda|ar\u00edan|er\u00edan|ir\u00edan)$/,
         beforeVerb: set('me te se nos os le les'),
         // A verb found only by the pronoun before it may be a subjunctive
         // that hangs on a verse elsewhere ("y te convierta en melena"): it
@@ -586,6 +588,10 @@ var Tolvane = (function (root) {
         // it needs a negation, a noun or a main clause before it ("no corta
         // el mar, sino vuela", "que nada ensalma", "porque mudara").
         keyedTails: set('ni sino'),
+        // A second half that starts with one of these hangs on a noun of its
+        // own first half ("llena de perfumes, | de murmullos"): it moves
+        // nowhere.
+        clingers: set('de del'),
         // A first half that ends in one of these hangs: it is no half.
         danglers: set('a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre ' +
                       'tras el la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus'),
@@ -638,6 +644,7 @@ var Tolvane = (function (root) {
                       'my thy your his her its our their not no never too'),
         invertedMarks: false,
         keyedTails: set('nor'),
+        clingers: set('of'),
         danglers: set('to of in on at by with from into upon for through under over unto the a an and or ' +
                       'nor but that my thy your his her its our their'),
         same: {}
@@ -794,7 +801,7 @@ var Tolvane = (function (root) {
             return true;
         // A second half that is a linking word and a phrase coordinates with
         // its own first half ("naturaleza el uso, y curso el da\u00f1o").
-        return !(grammar.danglers[last] || opensClause(head, grammar) ||
+        return !(grammar.danglers[last] || grammar.clingers[tail[0]] || opensClause(head, grammar) ||
                  (isLinkWord(grammar, tail[0]) && !clauseOf(tail, grammar).any));
     }
 
