@@ -110,6 +110,8 @@ const EXPECTED = {
     notVerbs: 'a de en con por para sin y e o ni el la los las lo un una',
     keyedTails: 'ni sino',
     clingers: 'de del',
+    negations: 'no ni nunca jam\u00e1s nadie nada tampoco',
+    contrasts: 'pero mas sino sin',
     danglers: 'a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre tras el ' +
       'la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus',
   },
@@ -134,6 +136,8 @@ const EXPECTED = {
       'those no every each some all one then now here',
     keyedTails: 'nor',
     clingers: 'of',
+    negations: 'no not never nor nothing none nobody neither',
+    contrasts: 'but yet without',
     danglers: 'to of in on at by with from into upon for through under over unto the a an and or nor but that ' +
       'my thy your his her its our their',
   },
@@ -189,6 +193,8 @@ const CASES = {
     keyedTails: (r, w) => exchanges(r, [`la voz clara, ${w} la mar serena`, 'el agua fr\u00eda, sola en el viento', ...FILLER.es]),
     danglers: (r, w) => r.Tolvane.breakOf(`la voz clara ${w}, serena la mar`, 'es'),
     clingers: (r, w) => r.Tolvane.breakOf(`la voz clara, ${w} la mar serena`, 'es'),
+    negations: (r, w) => r.Tolvane.breakOf(`la voz ${w} canta, pero la mar suena`, 'es'),
+    contrasts: (r, w) => r.Tolvane.breakOf(`la voz no canta, ${w} la mar suena`, 'es'),
   },
   en: {
     noWordBefore: (r, w) => forms(r, 'en', 'the sun was high,', `${w} the moon was low`),
@@ -206,6 +212,8 @@ const CASES = {
     keyedTails: (r, w) => exchanges(r, [`the voice is clear, ${w} the sea is calm`, 'the water is cold, the wind is high', ...FILLER.en]),
     danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, calm is the sea`, 'en'),
     clingers: (r, w) => r.Tolvane.breakOf(`the voice is clear, ${w} the calm sea`, 'en'),
+    negations: (r, w) => r.Tolvane.breakOf(`the voice ${w} sings, but the sea is calm`, 'en'),
+    contrasts: (r, w) => r.Tolvane.breakOf(`the voice never sings, ${w} the sea is calm`, 'en'),
   },
 };
 

@@ -21,7 +21,8 @@
  * two words on each side, not between a doubled word ("wild, wild"), not
  * after a word the first half would hang on (de, the), not before one the
  * second half hangs by (de, of), not where the first half opens a
- * subordinate or relative clause or the second is a linking word and a
+ * subordinate or relative clause or holds a negation that the second
+ * answers (never ..., but ...), or the second is a linking word and a
  * phrase ("y curso el da\u00f1o"), and no pair of marks around it:
  * not inside \u00a1...!, \u00bf...?, quotes of any kind, brackets, or an aside
  * between dashes, and not in a verse that leaves a pair open (a ! or ? alone
@@ -34,8 +35,8 @@
  * paired at random among those whose second halves are of a kind: they end
  * a question, an exclamation, or neither; each half is a clause (it holds a
  * verb) or a phrase as the other verse's is; and a second half that starts
- * with ni, sino, nor, a relative or a subordinator goes only where one that
- * starts with the same word stood. Each pair exchanges its second halves
+ * with ni, sino or nor goes only where one that starts with the same word
+ * stood. Each pair exchanges its second halves
  * (from the break to the end of the line). Nothing else changes: every
  * character of the user's text is still there once, and every element keeps
  * its "]" and "\n[-".
@@ -570,8 +571,9 @@ var Tolvane = (function (root) {
                    'salen sube suben sue\u00f1a sue\u00f1an tiembla tiemblan toma toman trae traen vuela ' +
                    'vuelan vuelve vuelven ama aman besa besan pone ponen oye oyen mece mecen relumbra ' +
                    'relumbran puebla pueblan persigue persiguen calla callan refrena esparce'),
-        // (-\u00eda only after c or b: -d\u00eda, -r\u00eda, -s\u00eda end many nouns.)
-        verbEndings: /(?:c\u00eda|b\u00eda|aba|abas|\u00e1bamos|aban|\u00edan|\u00f3|i\u00f3|aron|ieron|ar\u00e1|ar\u00e1n|er\u00e1|er\u00e1n|ir\u00e1|ir\u00e1n|ar\u00eda|er\u00eda|ir\u00eda|ar\u00edan|er\u00edan|ir\u00edan)$/,
+        // (-\u00eda only after c or b: -d\u00eda, -r\u00eda, -s\u00eda end many nouns;
+        // -\u00e9 of three letters or more: the first person, mud\u00e9, llegar\u00e9.)
+        verbEndings: /(?:..\u00e9|c\u00eda|b\u00eda|aba|abas|\u00e1bamos|aban|\u00edan|\u00f3|i\u00f3|aron|ieron|ar\u00e1|ar\u00e1n|er\u00e1|er\u00e1n|ir\u00e1|ir\u00e1n|ar\u00eda|er\u00eda|ir\u00eda|ar\u00edan|er\u00edan|ir\u00edan)$/,
         beforeVerb: set('me te se nos os le les'),
         // A verb found only by the pronoun before it may be a subjunctive
         // that hangs on a verse elsewhere ("y te convierta en melena"): it
@@ -583,15 +585,19 @@ var Tolvane = (function (root) {
         notVerbs: set('a de en con por para sin y e o ni el la los las lo un una'),
         // ! and ? pair with the inverted marks that open them.
         invertedMarks: true,
-        // A second half that starts with one of these, or with a word of
-        // hangs, goes only where a half that starts with the same word was:
-        // it needs a negation, a noun or a main clause before it ("no corta
-        // el mar, sino vuela", "que nada ensalma", "porque mudara").
+        // A second half that starts with one of these goes only where a half
+        // that starts with the same word was: it needs the negation before it
+        // ("no corta el mar, sino vuela").
         keyedTails: set('ni sino'),
         // A second half that starts with one of these hangs on a noun of its
         // own first half ("llena de perfumes, | de murmullos"): it moves
         // nowhere.
         clingers: set('de del'),
+        // A first half that holds one of these and a second half that opens
+        // with one of contrasts are a pair ("no corta el mar, sino vuela"):
+        // neither moves.
+        negations: set('no ni nunca jam\u00e1s nadie nada tampoco'),
+        contrasts: set('pero mas sino sin'),
         // A first half that ends in one of these hangs: it is no half.
         danglers: set('a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre ' +
                       'tras el la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus'),
@@ -645,6 +651,8 @@ var Tolvane = (function (root) {
         invertedMarks: false,
         keyedTails: set('nor'),
         clingers: set('of'),
+        negations: set('no not never nor nothing none nobody neither'),
+        contrasts: set('but yet without'),
         danglers: set('to of in on at by with from into upon for through under over unto the a an and or ' +
                       'nor but that my thy your his her its our their'),
         same: {}
@@ -802,6 +810,7 @@ var Tolvane = (function (root) {
         // A second half that is a linking word and a phrase coordinates with
         // its own first half ("naturaleza el uso, y curso el da\u00f1o").
         return !(grammar.danglers[last] || grammar.clingers[tail[0]] || opensClause(head, grammar) ||
+                 (grammar.contrasts[tail[0]] && hasAny(head, grammar.negations)) ||
                  (isLinkWord(grammar, tail[0]) && !clauseOf(tail, grammar).any));
     }
 
@@ -836,7 +845,7 @@ var Tolvane = (function (root) {
         // And each half a clause or a phrase, as the other verse's: a tail
         // that hangs on its head's noun or verb goes to no head of another shape.
         var shape = (clauseOf(head, grammar).any ? 'c' : 'p') + (clauseOf(tail, grammar).any ? 'c' : 'p');
-        var keyed = grammar.keyedTails[tail[0]] || grammar.hangs[tail[0]];
+        var keyed = grammar.keyedTails[tail[0]];
         return closingMark(line) + ' ' + shape + (keyed ? ' ' + tail[0] : '');
     }
 
