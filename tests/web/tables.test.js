@@ -87,6 +87,8 @@ const EXPECTED = {
       'cu\u00e1ntos cu\u00e1ntas qu\u00e9 qui\u00e9n d\u00f3nde cu\u00e1ndo qui\u00e9nes cu\u00e1l cuales ' +
       'cu\u00e1les',
     conditional: 'si',
+    copulas: 'es son era eran fue fueron soy eres somos est\u00e1 est\u00e1n estaba estaban estoy parece',
+    copulaAdverbs: 'tambi\u00e9n tampoco ya a\u00fan as\u00ed',
     common: 'el la los las lo un una unos unas al a en con por para sin sobre entre hacia desde bajo tras se ' +
       'me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ellos ellas nosotros nosotras este ' +
       'esta esto estos estas ese esa eso esos esas aquel aquella aquello aquellos aquellas \u00e9sas \u00e9sos ' +
@@ -110,6 +112,7 @@ const EXPECTED = {
     notVerbs: 'a de en con por para sin y e o ni el la los las lo un una',
     keyedTails: 'ni sino',
     clingers: 'de del',
+    absolutes: '',
     negations: 'no ni nunca jam\u00e1s nadie nada tampoco',
     contrasts: 'pero mas sino sin',
     danglers: 'a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre tras el ' +
@@ -120,6 +123,8 @@ const EXPECTED = {
     hangs: 'when whenever while as though although because since until till where who whom whose which that ' +
       'what whatever so such how why',
     conditional: 'if unless',
+    copulas: 'is are was were am be been seems',
+    copulaAdverbs: 'too also still',
     common: 'the a an my your his her its our their this these those he she it we they you thou thy there here ' +
       'then all no some every each one',
     names: '',
@@ -136,6 +141,7 @@ const EXPECTED = {
       'those no every each some all one then now here',
     keyedTails: 'nor',
     clingers: 'of',
+    absolutes: 'its his her their',
     negations: 'no not never nor nothing none nobody neither',
     contrasts: 'but yet without',
     danglers: 'to of in on at by with from into upon for through under over unto the a an and or nor but that ' +
@@ -182,6 +188,8 @@ const CASES = {
     hangs: (r, w) => [forms(r, 'es', `${w} la tarde cae,`, 'la sombra viene'), forms(r, 'es', `y la noche cae, ${w} la tarde cae,`, 'la sombra viene'),
       forms(r, 'es', 'la tarde cae,', `la sombra ${w} viene`)],
     conditional: (r, w) => forms(r, 'es', `la tarde cae ${w} llueve;`, 'la sombra viene'),
+    copulas: (r, w) => forms(r, 'es', `la tarde ${w} tambi\u00e9n,`, 'la sombra viene'),
+    copulaAdverbs: (r, w) => forms(r, 'es', `la tarde es ${w},`, 'la sombra viene'),
     common: (r, w) => forms(r, 'es', 'la tarde cae,', `${cap(w)} sombra viene`),
     names: (r, w) => forms(r, 'es', 'La tarde cae,', `${cap(w)} viene`, ['La tarde cae,', `${cap(w)} viene`, 'Otra luz llega']),
     keepsCapital: (r, w) => forms(r, 'es', 'la tarde cae,', `${cap(w)} viene`),
@@ -202,6 +210,8 @@ const CASES = {
       forms(r, 'en', `and the night was long, ${w} the sun was high,`, 'the moon was low'),
       forms(r, 'en', 'the sun was high,', `the moon ${w} was low`)],
     conditional: (r, w) => forms(r, 'en', `the sun was high ${w} it rains;`, 'the moon was low'),
+    copulas: (r, w) => forms(r, 'en', `the sun ${w} too,`, 'the moon was low'),
+    copulaAdverbs: (r, w) => forms(r, 'en', `the sun was ${w},`, 'the moon was low'),
     common: (r, w) => forms(r, 'en', 'the sun was high,', `${cap(w)} moon was low`),
     names: (r, w) => forms(r, 'en', 'The sun was high,', `${cap(w)} came`, ['The sun was high,', `${cap(w)} came`, 'Another light']),
     keepsCapital: (r, w) => forms(r, 'en', 'the sun was high,', `${w.toUpperCase()} came`),
@@ -213,6 +223,7 @@ const CASES = {
     danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, calm is the sea`, 'en'),
     clingers: (r, w) => r.Tolvane.breakOf(`the voice is clear, ${w} the calm sea`, 'en'),
     negations: (r, w) => r.Tolvane.breakOf(`the voice ${w} sings, but the sea is calm`, 'en'),
+    absolutes: (r, w) => r.Tolvane.breakOf(`the ship is safe and sound, ${w} voyage closed and done`, 'en'),
     contrasts: (r, w) => r.Tolvane.breakOf(`the voice never sings, ${w} the sea is calm`, 'en'),
   },
 };

@@ -23,7 +23,8 @@
  * second half hangs by (de, of), not where the first half opens a
  * subordinate or relative clause or holds a negation that the second
  * answers (never ..., but ...), or the second is a linking word and a
- * phrase ("y curso el da\u00f1o"), and no pair of marks around it:
+ * phrase ("y curso el da\u00f1o") or a possessive and a participle ("its
+ * voyage closed and done"), and no pair of marks around it:
  * not inside \u00a1...!, \u00bf...?, quotes of any kind, brackets, or an aside
  * between dashes, and not in a verse that leaves a pair open (a ! or ? alone
  * is half a pair only in Spanish). Of several, the first whole one, and a
@@ -74,7 +75,8 @@
  *   question open, opens a speaker's turn, holds a condition (si, if) it
  *   does not end with a full stop, or ends in a comma after a clause that
  *   opens with a subordinator, a relative or an interrogative (in its
- *   first two words, or after its last inner mark);
+ *   first two words, or after its last inner mark) or that ends in a
+ *   copula with no predicate ("dizque era tambi\u00e9n,");
  * - where it would echo the first word of the verse before or of its own
  *   verse, or where the verse is the one before said again.
  * The word takes a capital only after a verse that ends a sentence (. ! ?,
@@ -539,6 +541,11 @@ var Tolvane = (function (root) {
         // A verse that holds one of these and does not end its sentence
         // leaves a condition open.
         conditional: set('si'),
+        // A verse ending in a comma whose last clause ends in one of these
+        // (and at most these adverbs) leaves its predicate to come
+        // ("dizque era tambi\u00e9n,").
+        copulas: set('es son era eran fue fueron soy eres somos est\u00e1 est\u00e1n estaba estaban estoy parece'),
+        copulaAdverbs: set('tambi\u00e9n tampoco ya a\u00fan as\u00ed'),
         // Words that take a capital only where a sentence or a verse starts,
         // on a page whose verses do not start with a capital by convention.
         common: set('el la los las lo un una unos unas al a en con por para sin sobre entre hacia desde bajo ' +
@@ -593,6 +600,7 @@ var Tolvane = (function (root) {
         // own first half ("llena de perfumes, | de murmullos"): it moves
         // nowhere.
         clingers: set('de del'),
+        absolutes: {},
         // A first half that holds one of these and a second half that opens
         // with one of contrasts are a pair ("no corta el mar, sino vuela"):
         // neither moves.
@@ -620,6 +628,8 @@ var Tolvane = (function (root) {
         hangs: set('when whenever while as though although because since until till where who ' +
                    'whom whose which that what whatever so such how why'),
         conditional: set('if unless'),
+        copulas: set('is are was were am be been seems'),
+        copulaAdverbs: set('too also still'),
         common: set('the a an my your his her its our their this these those he she it we they you thou thy ' +
                     'there here then all no some every each one'),
         // (A verse that opens with a name opens no clause of its own here.)
@@ -651,6 +661,10 @@ var Tolvane = (function (root) {
         invertedMarks: false,
         keyedTails: set('nor'),
         clingers: set('of'),
+        // A second half that opens with one of these and holds no verb but
+        // a participle is said of a noun of its own first half ("its voyage
+        // closed and done"): it moves nowhere.
+        absolutes: set('its his her their'),
         negations: set('no not never nor nothing none nobody neither'),
         contrasts: set('but yet without'),
         danglers: set('to of in on at by with from into upon for through under over unto the a an and or ' +
@@ -809,7 +823,8 @@ var Tolvane = (function (root) {
             return true;
         // A second half that is a linking word and a phrase coordinates with
         // its own first half ("naturaleza el uso, y curso el da\u00f1o").
-        return !(grammar.danglers[last] || grammar.clingers[tail[0]] || opensClause(head, grammar) ||
+        var absolute = grammar.absolutes[tail[0]] && verbAt(tail, grammar, true, true) < 0;
+        return !(grammar.danglers[last] || grammar.clingers[tail[0]] || absolute || opensClause(head, grammar) ||
                  (grammar.contrasts[tail[0]] && hasAny(head, grammar.negations)) ||
                  (isLinkWord(grammar, tail[0]) && !clauseOf(tail, grammar).any));
     }
@@ -1160,6 +1175,17 @@ var Tolvane = (function (root) {
         };
     }
 
+    // Whether the words end in a copula and at most an adverb or two.
+    function waitsForPredicate(words, grammar) {
+        for (var i = words.length - 1; i >= 0; i--) {
+            if (grammar.copulas[words[i]])
+                return true;
+            if (!grammar.copulaAdverbs[words[i]])
+                return false;
+        }
+        return false;
+    }
+
     // Whether the words open with a subordinate or relative clause ("antes
     // que te derribe", "en que ard\u00edan"), which waits for its sentence.
     function opensClause(words, grammar) {
@@ -1167,11 +1193,13 @@ var Tolvane = (function (root) {
     }
 
     // Where the words hold a verb: -1 for none, else the index of the first.
-    // pronouns: whether the word after a pronoun of beforeVerb counts.
-    function verbAt(words, grammar, pronouns) {
+    // pronouns: whether the word after a pronoun of beforeVerb counts;
+    // listedOnly: whether only the forms the table lists count, not its
+    // endings (a participle in -ed is no finite verb).
+    function verbAt(words, grammar, pronouns, listedOnly) {
         for (var i = 0; i < words.length; i++) {
             var w = words[i];
-            if (grammar.verbs[w] || grammar.verbEndings.test(w) ||
+            if (grammar.verbs[w] || (!listedOnly && grammar.verbEndings.test(w)) ||
                 (pronouns && i > 0 && grammar.beforeVerb[words[i - 1]] && !grammar.notVerbs[w]))
                 return i;
         }
@@ -1294,7 +1322,8 @@ var Tolvane = (function (root) {
         // speaker's turn still open, a condition still open, or a clause that
         // waits for the rest of its sentence.
         if (!end || before.opens || before.turn || (end !== 'sentence' && before.conditional) ||
-            (end === 'comma' && (opensClause(before.words, grammar) || hasAny(before.lastClause, grammar.hangs))))
+            (end === 'comma' && (opensClause(before.words, grammar) || hasAny(before.lastClause, grammar.hangs) ||
+                                 waitsForPredicate(before.lastClause, grammar))))
             return null;
         // A verse said again (a refrain) takes no word after itself.
         if (known.words.join(' ') === before.words.join(' '))
