@@ -142,7 +142,7 @@ test('each half keeps two words, a doubled word stays whole, and no half hangs o
     ['uno dos, tres', null],
     ['uno dos,| tres cuatro', null],
     ['her wild, wild eyes', 'en'],
-    ['her wild,| her eyes', 'en'],
+    ['her wild,| sad eyes', 'en'],
     ['Break, break, break,', 'en'],
     ['la sombra,| la sombra', 'es'],
     // Only the first mark: a later one leaves an aside in the first half.
