@@ -63,7 +63,7 @@ function poemOf(dom) {
   const body = bodyOf(dom);
   assert.strictEqual((body.match(/<p[ >]/g) || []).length, 1, body.slice(0, 200));
   assert.ok(!body.includes('<noscript'), 'the poem replaced the notice');
-  const m = /^<header class="tolvane-titulo" lang="es"><h1>Poema aleatorio<\/h1><\/header><p role="main">([\s\S]*)<\/p><div class="tolvane-mandos"[^>]*>[\s\S]*<\/div>$/.exec(body);
+  const m = /^<header class="tolvane-titulo" lang="es"><h1>Poema aleatorio<\/h1><\/header><p role="main" lang="[a-z]*">([\s\S]*)<\/p><div class="tolvane-mandos"[^>]*>[\s\S]*<\/div>$/.exec(body);
   assert.ok(m, `one paragraph and the controls: ${body.slice(0, 200)}`);
   const verses = m[1].split('<span class="tolvane-verso">');
   assert.strictEqual(verses.shift(), '', m[1].slice(0, 200));

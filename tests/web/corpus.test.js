@@ -17,12 +17,14 @@ const POEMS_PER_TEXT = 300;
 const LANGUAGE = {
   'becquer-rima-liii': 'es',
   'bello-silva-zona-torrida': 'es',
-  'camoes-amor-e-fogo': null,
+  'camoes-amor-e-fogo': 'pt',
+  'catullus-vivamus-mea-lesbia': null,
+  'maragall-cant-espiritual': null,
   'carroll-walrus-carpenter': 'en',
   'garcilaso-soneto-xxiii': 'es',
   'gongora-sonetos': 'es',
-  'hugo-demain-des-l-aube': null,
-  'leopardi-l-infinito': null,
+  'hugo-demain-des-l-aube': 'fr',
+  'leopardi-l-infinito': 'it',
   'marti-versos-sencillos-i': 'es',
   'romance-conde-arnaldos': 'es',
   'espronceda-cancion-del-pirata': 'es',
@@ -35,60 +37,70 @@ const LANGUAGE = {
 // runtime's own lists.
 const RULES = {
   es: {
-    words: H.SPANISH_LINKING_WORDS,
+    words: ['y', 'e'],
     // Words whose capital may only be one of a verse's or sentence's start.
     plain: new Set(('el la los las lo un una unos unas al a en con por para sin sobre entre hacia hasta desde ' +
       'tras se me te nos le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ellos este esta esto ese esa eso ' +
-      'aquel aquella aquellas aquellos \u00e9sas hay es era fue ha he no todo toda todos nada nunca siempre ya ' +
+      'aquel aquella aquellas aquellos \u00e9sas hay es era fue ha he no todo toda todos nada nunca siempre ' +
       'tan muy otro otra cada hoy ahora aqu\u00ed all\u00ed tal m\u00e1s').split(' ')),
+    names: new Set(['dios', 'se\u00f1or', 'cristo']),
     // No linking word before these.
     never: new Set(('que qu\u00e9 quien qui\u00e9n quienes cuyo cuya cuyos cuyas cual cu\u00e1l cuales cuanto ' +
       'cu\u00e1nto cuanta cu\u00e1nta cuantos cu\u00e1ntos c\u00f3mo d\u00f3nde cu\u00e1ndo ad\u00f3nde donde ' +
-      'y e o u ni pero mas sino aunque mientras como cuando porque pues si de del').split(' ')),
-    subordinate: new Set(['mientras', 'cuando', 'aunque', 'como']),
-    awkward: (words) => words.slice(0, 2).some((w) => /(ando|iendo|yendo)$/.test(w.normalize('NFD').replace(/[\u0300-\u036f]/g, ''))) ||
-      words.some((w) => /r(\u00e9|\u00e1s|\u00e1|emos|\u00e9is|\u00e1n|\u00eda|\u00edas|\u00edamos|\u00edais|\u00edan)$/.test(w)),
-    negation: /(^|[^a-z\u00e0-\u00ff])(no|ni|nunca|nadie|nada|jam\u00e1s|tampoco|ning\u00fan|ninguno|ninguna)([^a-z\u00e0-\u00ff]|$)/,
-    nor: 'ni',
-    same: { e: 'y', u: 'o' },
+      'y e o u ni pero mas sino aunque mientras como cuando porque pues si de del oh ay qu').split(' ')),
+    // A verse ending in a comma that starts with these leaves its sentence open.
+    hanging: new Set('si cuando aunque mientras como porque que quien donde c\u00f3mo'.split(' ')),
+    same: { e: 'y' },
     sound(word, next) {
       if ((word === 'y' || word === 'e') && /^h?[i\u00ed](?![aeiou\u00e1\u00e9\u00f3\u00fa])/.test(next))
         return 'e';
-      if ((word === 'o' || word === 'u') && /^h?[o\u00f3]/.test(next))
-        return 'u';
-      return word === 'e' ? 'y' : word === 'u' ? 'o' : word;
+      return word === 'e' ? 'y' : word;
     },
   },
   en: {
-    words: H.ENGLISH_LINKING_WORDS,
+    words: ['and'],
     plain: new Set(('the a an my your his her its our their this these those he she it we they you me him us them thou thee thy ' +
       'there here then to in on at by with from into upon all no not some every each such one were was is are be').split(' ')),
+    names: new Set(['god', 'lord']),
     never: new Set(('and or but nor yet so for while as when though although because if unless until since than ' +
-      'whether who whom whose which that what where why how of').split(' ')),
-    subordinate: new Set(['while', 'as', 'when', 'though']),
-    awkward: (words) => /...ing$/.test(words[0] || '') || words.slice(0, 2).some((w) => /^(will|shall|would|should)$/.test(w)),
-    negation: /(^|[^a-z])(no|not|never|nor|nothing|none|nobody|neither|cannot)([^a-z]|$)|n[\u2019']t\b/,
-    nor: 'nor',
+      'whether who whom whose which that what where why how of o oh is are was were do did shall will').split(' ')),
+    hanging: new Set('if when while though although because who which that'.split(' ')),
     same: {},
     sound: (word) => word,
   },
 };
-
 const wordsOf = (text) => text.toLowerCase().match(/[a-z\u00aa\u00b5\u00ba\u00c0-\u024f]+/g) || [];
 const firstWord = (text) => (/^[^A-Za-z\u00c0-\u024f]*([A-Za-z\u00c0-\u024f]+)/.exec(text) || [])[1] || null;
 
-// How a shown verse ends: a sentence, a pause (... or the sign), a plain
-// flow, or a mark after which no word may come.
+// How a shown verse ends: a sentence (a pause after ! or ? closes one too),
+// a pause (... or the sign), a semicolon or a comma, a word, or a mark after
+// which no word may come.
 function ending(text) {
   const t = text.replace(/[\s"'\u00bb\u201d\u2019)\]]+$/, '');
+  if (/[!?](\.\.+|\u2026)[.\u2026]*$/.test(t))
+    return 'sentence';
   if (/(\.\.|\u2026)$/.test(t) || /\u2026[.]$/.test(t))
     return 'pause';
   if (/[.!?]$/.test(t))
     return 'sentence';
+  if (/[;,]$/.test(t))
+    return 'clause';
   if (/[:\-\u2013\u2014\u00bf\u00a1(\[\u00ab\u201c\u2018]$/.test(t) || t === '')
     return 'none';
-  return 'flow';
+  return 'word';
 }
+
+// Whether a verse leaves a mark open that it opened.
+function leavesOpen(text) {
+  const count = (ch) => text.split(ch).length - 1;
+  return [['\u00a1', '!'], ['\u00bf', '?'], ['\u00ab', '\u00bb'], ['\u201c', '\u201d'], ['(', ')']]
+    .some(([open, close]) => count(open) > count(close)) || count('"') % 2 === 1;
+}
+
+// '!' or '?' where a verse ends a question or an exclamation.
+const endMark = (line) => (/([!?])[\s"'\u00bb\u201d\u2019).\u2026]*$/.exec(line) || [])[1] || '';
+
+const letterWords = (text) => text.toLowerCase().match(/\p{L}+/gu) || [];
 
 // Whether a piece of verse holds both sides of every pair it opens or closes.
 function balanced(text, spanish) {
@@ -191,15 +203,31 @@ test('hundreds of poems of real verse break no rule of reading', async (t) => {
           faults[kind].push(what);
       };
       let joints = 0, links = 0, exchanged = 0;
+      // Where most verses start with a capital, a first capital tells nothing;
+      // a capital inside a verse (not after a sentence's end) tells a name.
+      const capitalised = text.lines.filter((l) => /^[^\p{L}]*\p{Lu}/u.test(l)).length * 2 >
+        text.lines.filter((l) => /^[^\p{L}]*\p{L}/u.test(l)).length;
+      const inside = new Set();
+      for (const l of text.lines) {
+        for (const m of l.matchAll(/(?<=[^.!?\u00a1\u00bf\u00ab\u201c"\u2014\u2013\u2026:\s]\s+)\p{Lu}\p{L}*/gu))
+          inside.add(m[0].toLowerCase());
+      }
+      const speech = text.lines.some((l) => /^\s*(\u2014|\u2013|--?\s)/.test(l) || leavesOpen(l.replace(/[\u00a1\u00bf(!?)]/g, '')) ||
+        (l.match(/\u00bb/g) || []).length > (l.match(/\u00ab/g) || []).length || (l.match(/\u201d/g) || []).length > (l.match(/\u201c/g) || []).length);
       for (let seed = 1; seed <= POEMS_PER_TEXT; seed++) {
         const run = H.runPage(page, { location: { hash: `#semilla=${seed}`, href: `file:///p.html#semilla=${seed}` } });
         const poem = readPoem(run.draw(), text, cuts);
-        let lastLink = null;
         poem.forEach((v, k) => {
           if (v.i !== v.j) {
             exchanged++;
+            if (speech)
+              fault('an exchange on a page of speech across verses', v.line);
             if (!balanced(v.head, language === 'es') || !balanced(v.tail, language === 'es'))
               fault('an exchanged half with an unbalanced pair', v.line);
+            if (letterWords(v.head).length < 2 || letterWords(v.tail).length < 2)
+              fault('an exchanged half of one word', v.line);
+            if (endMark(v.tail) !== endMark(text.lines[v.i]))
+              fault('a question or exclamation ending on a head of another kind', v.line);
           }
           if (k > 0)
             joints++;
@@ -213,23 +241,26 @@ test('hundreds of poems of real verse break no rule of reading', async (t) => {
           if (!rules)
             return fault('a linking word in a poem that is neither Spanish nor English', where);
           if (!rules.words.includes(lower))
-            return fault('a linking word of another language', where);
+            return fault('a linking word of another kind', where);
           if (!before)
             return fault('a word before the first verse', where);
           if (before.linking)
             fault('words at two joints in a row', where);
           const end = ending(before.line), own = v.head + v.tail;
+          const ownWords = letterWords(own), beforeWords = letterWords(before.line);
           const ownFirst = firstWord(own), ownLower = ownFirst && ownFirst.toLowerCase();
           const original = firstWord(text.lines[v.i]);
-          if (end === 'none')
-            fault('a word after a colon, a dash or an opening mark', where);
+          if (end === 'none' || end === 'word')
+            fault('a word after a verse that ends in no mark, a colon, a dash or an opening mark', where);
           if ((word !== lower) !== (end === 'sentence'))
             fault(end === 'sentence' ? 'a small letter after a full stop' : 'a capital in mid-sentence', where);
           if (/^\p{Lu}/u.test(original)) {
+            const lowerOriginal = original.toLowerCase();
             if (original === 'I' && language === 'en') {
               if (v.lowered)
                 fault('"I" lowered', where);
-            } else if (!rules.plain.has(original.toLowerCase()) || !v.lowered) {
+            } else if (!v.lowered || rules.names.has(lowerOriginal) || inside.has(lowerOriginal) ||
+              (!capitalised && !rules.plain.has(lowerOriginal)) || (original.length > 1 && original === original.toUpperCase())) {
               fault('a word before a name or a stressed capital', where);
             }
           }
@@ -237,27 +268,28 @@ test('hundreds of poems of real verse break no rule of reading', async (t) => {
             fault('a word before a verse that starts with a mark', where);
           if (rules.never.has(ownLower))
             fault('a word before a relative, a question or a conjunction', where);
-          if (rules.subordinate.has(lower) && rules.awkward(wordsOf(own)))
-            fault('a subordinator before a gerund or a future', where);
+          if (/^[^\p{L}]*\p{L}+\s*[,;:!?.\u2026]/u.test(own))
+            fault('a word before a word set apart', where);
+          if (leavesOpen(before.line) || /^\s*(\u2014|\u2013|--?\s)/.test(before.line))
+            fault('a word after a verse that leaves a mark or a turn open', where);
+          if (end === 'clause' && /,$/.test(before.line.replace(/[\s"'\u00bb\u201d\u2019)\]]+$/, '')) &&
+            rules.hanging.has(beforeWords[0]))
+            fault('a word after a clause still waiting for its sentence', where);
+          if (ownWords.join(' ') === beforeWords.join(' '))
+            fault('a word before a verse said again', where);
           const same = (w) => rules.same[w] || w;
-          const beforeFirst = firstWord(before.line);
-          if ([beforeFirst && beforeFirst.toLowerCase(), ownLower, lastLink].includes(same(lower)))
+          if ([beforeWords[0], ownLower].includes(same(lower)))
             fault('an echo of the word before', where);
-          if (lower === rules.nor && !rules.negation.test(before.line.toLowerCase()))
-            fault(`"${rules.nor}" after a verse with no negation`, where);
-          if (language === 'es' && rules.sound(lower, ownLower) !== lower && ['y', 'e', 'o', 'u'].includes(lower))
-            fault('y/e or o/u against the next sound', where);
-          lastLink = same(lower);
+          if (language === 'es' && rules.sound(lower, ownLower) !== lower)
+            fault('y/e against the next sound', where);
         });
       }
-      assert.deepStrictEqual(faults, {}, `${links} linking words in ${joints} joints`);
+      assert.deepStrictEqual(faults, {}, `${links} linking words in ${joints} joints, ${exchanged} verses exchanged`);
       if (rules) {
         // Some words are put, and no more than three joints in ten take one.
-        assert.ok(links >= 50, `${links} linking words in ${joints} joints`);
+        assert.ok(links >= 30, `${links} linking words in ${joints} joints`);
         assert.ok(links < joints * 0.3, `${links} linking words in ${joints} joints`);
       }
-      if (cuts.filter(Boolean).length >= 2)
-        assert.ok(exchanged > 0, 'some halves were exchanged');
     });
   }
 });

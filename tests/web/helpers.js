@@ -133,16 +133,28 @@ function shownAs(line, verse) {
   return null;
 }
 
-// The verse of tests/web/corpus: for each text its name, its lines as typed
-// (latin1 strings, one byte a character, for makePage) and as a browser reads
-// them (windows-1252).
+// A text file of verse as Tolvane reads one (Windows-1252, CR LF): its name,
+// its lines as typed (latin1 strings, one byte a character, for makePage)
+// and as a browser reads them (windows-1252). Empty lines (stanza breaks)
+// are dropped, as the program drops them.
+function readText(file) {
+  const typed = fs.readFileSync(file, 'latin1').split('\r\n');
+  assert.strictEqual(typed.pop(), '', `${file} ends in CR LF`);
+  assert.ok(typed.every((l) => !l.includes('\n') && !l.includes('\r')), `${file}: one verse a line, CR LF`);
+  const lines = typed.filter((l) => l !== '');
+  return { name: path.basename(file).replace(/\.txt$/, ''), typed: lines,
+    lines: lines.map((l) => decode1252(Buffer.from(l, 'latin1'))), stanzas: lines.length < typed.length };
+}
+
+// The verse of a folder of texts: tests/web/corpus (no empty lines there),
+// or the judged texts.
 const CORPUS = path.join(__dirname, 'corpus');
+const JUDGED = path.join(__dirname, 'judged', 'texts');
 function corpus(folder = CORPUS) {
   return fs.readdirSync(folder).filter((f) => f.endsWith('.txt')).sort().map((file) => {
-    const typed = fs.readFileSync(path.join(folder, file), 'latin1').split('\r\n');
-    assert.strictEqual(typed.pop(), '', `${file} ends in CR LF`);
-    assert.ok(typed.every((l) => l && !l.includes('\n') && !l.includes('\r')), `${file}: one verse a line, CR LF`);
-    return { name: file.replace(/\.txt$/, ''), typed, lines: typed.map((l) => decode1252(Buffer.from(l, 'latin1'))) };
+    const text = readText(path.join(folder, file));
+    assert.ok(folder !== CORPUS || !text.stanzas, `${file}: no empty lines in the corpus`);
+    return text;
   });
 }
 
@@ -157,7 +169,7 @@ function largestVerses() {
 }
 
 module.exports = {
-  corpus, largestVerses,
+  corpus, readText, JUDGED, largestVerses,
   SCRIPTS, TOLVANE_PAGE, tempDir, makePage, decode1252, readPage, inlineScript, loadRuntime,
   runPage, pageElements, fakeCrypto, shownAs, LINKING_WORDS, SPANISH_LINKING_WORDS, ENGLISH_LINKING_WORDS,
 };

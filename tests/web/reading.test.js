@@ -177,18 +177,21 @@ test('copied text keeps one verse a line', async () => {
   assert.strictEqual(copied.replace(/\n$/, ''), shown.join('\n'));
 });
 
-test('the page names the language of its verses', async () => {
+test('the page names its own language, Spanish, and the poem the language of its verses', async () => {
   const cases = [
     ['romance-conde-arnaldos', text('romance-conde-arnaldos').typed, 'es'],
     ['carroll-walrus-carpenter', text('carroll-walrus-carpenter').typed, 'en'],
-    ['hugo-demain-des-l-aube', text('hugo-demain-des-l-aube').typed, null],
-    ['leopardi-l-infinito', text('leopardi-l-infinito').typed, null],
-    ['one line', ['Caminante, no hay camino'], null],
-    ['markup only', ['<b></b>', '<br />', '<a class="vinculo" href="https://www.orvanda.example/">&nbsp;</a>'], null],
+    ['hugo-demain-des-l-aube', text('hugo-demain-des-l-aube').typed, 'fr'],
+    ['leopardi-l-infinito', text('leopardi-l-infinito').typed, 'it'],
+    ['camoes-amor-e-fogo', text('camoes-amor-e-fogo').typed, 'pt'],
+    ['catullus-vivamus-mea-lesbia', text('catullus-vivamus-mea-lesbia').typed, ''],
+    ['one line', ['Caminante, no hay camino'], ''],
+    ['markup only', ['<b></b>', '<br />', '<a class="vinculo" href="https://www.orvanda.example/">&nbsp;</a>'], ''],
   ];
   for (const [name, lines, lang] of cases) {
     const page = await open(pageUrl(lines), SCREENS[1]);
-    assert.strictEqual(await page.evaluate('document.documentElement.getAttribute("lang")'), lang, name);
+    assert.strictEqual(await page.evaluate('document.documentElement.getAttribute("lang")'), 'es', name);
+    assert.strictEqual(await page.evaluate('document.querySelector("p[role=main]").getAttribute("lang")'), lang, name);
     assert.strictEqual(await page.evaluate('document.querySelector(".tolvane-mandos").lang'), 'es', name);
   }
 });
@@ -219,6 +222,49 @@ test('axe-core finds nothing wrong: playing, paused, with the address open, with
       await check(page, 'a script error shown');
       await page.key('n', 'KeyN', 78);
       await check(page, 'the next poem, the error still shown');
+    });
+  }
+});
+
+test('axe-core finds nothing wrong on a poem in each language the page tells, and in none', async (t) => {
+  assert.ok(fs.existsSync(AXE), `axe-core is missing at ${AXE}: run tools/setup-web.sh`);
+  const axe = fs.readFileSync(AXE, 'utf8');
+  const heine = H.corpus(H.JUDGED).find((x) => x.name === 'heine-lorelei');
+  const pages = [
+    ['es', text('becquer-rima-liii').typed], ['en', text('shakespeare-sonnet-18').typed],
+    ['fr', text('hugo-demain-des-l-aube').typed], ['it', text('leopardi-l-infinito').typed],
+    ['pt', text('camoes-amor-e-fogo').typed], ['de', heine.typed],
+    ['', text('maragall-cant-espiritual').typed],
+  ];
+  for (const [lang, lines] of pages) {
+    await t.test(lang || 'unknown', async () => {
+      const page = await open(pageUrl(lines, '#semilla=3'), SCREENS[1]);
+      assert.strictEqual(await page.evaluate('document.querySelector("p[role=main]").getAttribute("lang")'), lang);
+      await page.evaluate(axe + '; true');
+      const found = await page.evaluate(`axe.run(document, { resultTypes: ['violations'] }).then((r) =>
+        r.violations.map((v) => ({ id: v.id, nodes: v.nodes.slice(0, 3).map((n) => n.target.join(' ')) })))`);
+      assert.deepStrictEqual(found, [], lang || 'unknown');
+    });
+  }
+});
+
+test('the controls stand at the right, after the poem', async (t) => {
+  for (const screen of SCREENS) {
+    await t.test(screen[0], async () => {
+      const page = await open(pageUrl(['uno y dos', 'tres y cuatro', 'cinco']), screen);
+      const boxes = await page.evaluate(`(() => {
+        const p = document.querySelector('p[role=main]').getBoundingClientRect();
+        const body = document.body.getBoundingClientRect(), style = getComputedStyle(document.body);
+        const buttons = [...document.querySelectorAll('.tolvane-mandos button')].map((b) => b.getBoundingClientRect());
+        return { width: innerWidth, poemBottom: p.bottom, bodyRight: body.right - parseFloat(style.paddingRight),
+          left: Math.min(...buttons.map((b) => b.left)), right: Math.max(...buttons.map((b) => b.right)),
+          top: Math.min(...buttons.map((b) => b.top)) };
+      })()`);
+      // Flush with the page's right edge, on the right half of a wide screen.
+      assert.ok(Math.abs(boxes.right - boxes.bodyRight) <= 2, `controls end at ${boxes.right}, the page at ${boxes.bodyRight}`);
+      if (boxes.width >= 640)
+        assert.ok(boxes.left > boxes.width / 2, `controls start at ${boxes.left} of ${boxes.width}`);
+      assert.ok(boxes.top >= boxes.poemBottom, `controls at ${boxes.top}, the poem ends at ${boxes.poemBottom}`);
     });
   }
 });

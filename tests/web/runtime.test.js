@@ -101,79 +101,106 @@ test('every order is as likely as any other', () => {
   }
 });
 
-test('break points never fall inside a tag, a comment, an entity or an open element', () => {
-  const cases = [
-    ['uno, dos', 4],
-    ['uno; dos', 4],
-    ['uno: dos', 4],
-    ['uno,dos', 0],
-    ['uno, ', 0],
-    [', uno', 0],
-    ['a, b, c, d, e', 5],
-    ['<b>uno, dos</b>', 0],
-    ['<b>uno</b>, dos', 11],
-    ['<br>uno, dos', 8],
-    ['<img src="a.png" /> uno, dos', 24],
-    ['<a title="uno, dos" href="x">tres</a> cuatro', 0],
-    ["<a title='uno, dos'>tres</a>, cuatro", 29],
-    ['<!-- uno, dos --> tres', 0],
-    ['uno &amp; dos', 0],
-    ['uno &amp; dos; tres', 14],
-    ['a < b, c', 6],
-    ['<i>sin cerrar, nunca', 0],
-    ['<em>uno</em>, <em>dos, tres</em>', 13],
-  ];
+// Cases [line, language]: each line with "|" where its second half begins,
+// no "|" where it has no break.
+function assertBreaks(cases) {
   const { Tolvane } = H.loadRuntime();
-  for (const [line, cut] of cases)
-    assert.strictEqual(Tolvane.breakOf(line), cut, line);
+  for (const [marked, language] of cases) {
+    const line = marked.replace('|', ''), cut = Math.max(0, marked.indexOf('|'));
+    assert.strictEqual(Tolvane.breakOf(line, language), cut, `${line} (${language})`);
+  }
+}
+
+test('break points never fall inside a tag, a comment, an entity or an open element', () => {
+  assertBreaks([
+    'la una,| las dos',
+    'la una;| las dos',
+    'la una: las dos',
+    'la una,las dos',
+    'la una, ',
+    ', la una',
+    'a b,| c d, e f, g h, i j',
+    '<b>la una, las dos</b>',
+    '<b>la una</b>,| las dos',
+    '<br>la una,| las dos',
+    '<img src="a.png" /> la una,| las dos',
+    '<a title="la una, las dos" href="x">tres</a> cuatro',
+    "<a title='uno, dos'>la tres</a>,| el cuatro",
+    '<!-- la una, las dos --> tres',
+    'la una &amp; las dos',
+    'la una &amp; dos;| las tres',
+    'la a < la b,| la c',
+    '<i>sin cerrar, nunca jam\u00e1s',
+    '<em>la una</em>,| <em>las dos, tres</em>',
+    '<em>la una, dos</em>,| las tres',
+  ].map((marked) => [marked]));
+});
+
+test('each half keeps two words, a doubled word stays whole, and no half hangs on its last word', () => {
+  assertBreaks([
+    ['uno, dos tres', null],
+    ['uno dos, tres', null],
+    ['uno dos,| tres cuatro', null],
+    ['her wild, wild eyes', 'en'],
+    ['her wild,| sad eyes', 'en'],
+    ['Break, break, break,', 'en'],
+    ['la sombra,| la sombra', 'es'],
+    // Only the first mark: a later one leaves an aside in the first half.
+    ['Deixo, en fin, canto ben quero', 'es'],
+    // A later mark after a list of single words.
+    ['\u00e1spero, tierno,| liberal, esquivo,', 'es'],
+    ['la noche fr\u00eda, fr\u00eda, y oscura', 'es'],
+    // A first half that opens a relative or subordinate clause.
+    ['en que ard\u00edan en la sombra, las luci\u00e9rnagas', 'es'],
+    ['antes que te derribe, olmo del Duero', 'es'],
+    ['cuando la tarde cae, la sombra viene', 'es'],
+    ['la tarde cae,| cuando la sombra viene', 'es'],
+  ]);
 });
 
 test('no break falls inside a pair of marks, and both halves hold whole pairs', () => {
-  // [line, language, where the second half begins or 0]
-  const cases = [
-    ['\u00a1Oh, dices mientras clavas!', 'es', 0],
-    ['no puedo amarte. \u2014\u00a1Oh, dices mientras clavas', 'es', 0],
-    ['\u00a1Oh excelso muro, oh torres coronadas', 'es', 0],
-    ['de honor, de majestad, de gallard\u00eda!', 'es', 0],
-    ['\u00a1Ay!, dijo, y se fue', 'es', 11],
-    ['\u00a1Ay!, dijo', 'es', 5],
-    ['\u00bfqui\u00e9n, si no t\u00fa?, dime', 'es', 18],
-    ['tu llano y sierra, \u00a1oh patria!, \u00a1oh flor de Espa\u00f1a!', 'es', 31],
-    ['\u00abverde, que te quiero\u00bb, dijo', 'es', 23],
-    ['dijo, \u00abverde que te quiero\u00bb', 'es', 5],
-    ['\u201cIt\u2019s very rude of him,\u201d she said,', 'en', 0],
-    ['They said, \u201cit would be grand!\u201d', 'en', 10],
-    ['\u201cIf seven maids, with seven mops', 'en', 0],
-    ['"Oh, without shoes or socks,', 'en', 0],
-    ['He said, "come here," and went', 'en', 8],
-    ['the dogs\u2019 bones, the cats', 'en', 16],
-    ['a ray (of light, of dust) fell', 'es', 0],
-    ['a ray [of light, of dust] fell', 'es', 0],
-    ['uno (dos), tres', 'es', 10],
-    ['\u2014Por Dios te ruego, marinero,', 'es', 19],
-    ['no puedo \u2014dijo, llorando\u2014 amarte', 'es', 0],
-    ['Tembl\u00e9 una vez, - en la reja,', 'es', 0],
-    ['of shoes, and ships, and sealing-wax', 'en', 20],
-    ['&iexcl;Oh, dices mientras clavas', 'es', 0],
-    ['&laquo;verde, que te quiero&raquo; dijo', 'es', 0],
+  assertBreaks([
+    ['\u00a1Oh, dices mientras clavas!', 'es'],
+    ['no puedo amarte. \u2014\u00a1Oh, dices mientras clavas', 'es'],
+    ['\u00a1Oh excelso muro, oh torres coronadas', 'es'],
+    ['de honor, de majestad, de gallard\u00eda!', 'es'],
+    ['\u00a1Ay!, dijo,| y se fue', 'es'],
+    ['\u00a1Ay!, dijo', 'es'],
+    ['\u00bfqui\u00e9n, si no t\u00fa?, dime ahora', 'es'],
+    ['\u00bfes tu voz, amor?,| dime ahora', 'es'],
+    ['tu llano y sierra,| \u00a1oh patria!, \u00a1oh flor de Espa\u00f1a!', 'es'],
+    ['\u00abven aqu\u00ed, amor\u00bb,| dijo ella', 'es'],
+    ['dijo ella,| \u00abverde que te quiero\u00bb', 'es'],
+    ['\u201cIt\u2019s very rude of him,\u201d she said,', 'en'],
+    ['They said,| \u201cit would be grand!\u201d', 'en'],
+    ['\u201cIf seven maids, with seven mops', 'en'],
+    ['"Oh, without shoes or socks,', 'en'],
+    ['He said,| "come here," and went', 'en'],
+    ['the dogs\u2019 bones,| the cats', 'en'],
+    ['a ray (of light, of dust) fell', 'es'],
+    ['a ray [of light, of dust] fell', 'es'],
+    ['uno (dos),| tres cuatro', 'es'],
+    ['\u2014Por Dios te ruego,| buen marinero,', 'es'],
+    ['no puedo \u2014dijo, llorando\u2014 amarte', 'es'],
+    ['Tembl\u00e9 una vez, - en la reja,', 'es'],
+    ['of shoes, and ships, and sealing-wax', 'en'],
+    ['&iexcl;Oh, dices mientras clavas', 'es'],
+    ['&laquo;verde, que te quiero&raquo; dijo', 'es'],
     // Outside Spanish a lone ! or ? is punctuation, in Spanish half a pair.
-    ['grand, is it not? they said', 'en', 6],
-    ['grand, is it not? they said', 'es', 0],
-  ];
-  const { Tolvane } = H.loadRuntime();
-  for (const [line, language, cut] of cases)
-    assert.strictEqual(Tolvane.breakOf(line, language), cut, `${line} (${language})`);
+    ['all grand,| is it not? they said', 'en'],
+    ['all grand, is it not? they said', 'es'],
+  ]);
 });
 
 test('intercambiar_frases exchanges whole second halves and loses no character', () => {
   const verses = [
-    'Caminante, no hay camino,',
+    'Oh caminante, no hay camino,',
     'se hace camino al andar; golpe a golpe',
-    'verso a verso: paso a paso',
+    'verso a verso, paso a paso',
     'el mar, la mar',
     '<b>negrita, sin corte</b>',
     'sin pausa alguna',
-    'la noche &amp; el d&iacute;a, juntos',
+    'la noche &amp; el d&iacute;a, juntos siempre',
   ];
   const { Tolvane } = H.loadRuntime();
   const cuts = verses.map((v) => Tolvane.breakOf(v));
@@ -205,7 +232,60 @@ test('intercambiar_frases exchanges whole second halves and loses no character',
         exchanged++;
     });
   }
-  assert.ok(exchanged > 100 && exchanged < 700, `${exchanged} halves moved in 300 poems`);
+  // Of the three verses whose halves are both phrases, one pair a poem (the
+  // two others have a clause in one half).
+  assert.strictEqual(exchanged, 600, `${exchanged} halves moved in 300 poems`);
+});
+
+// The second half each verse ends with, over many seeds: for each verse, the
+// set of verses whose tails it took.
+function tailsTaken(verses, seeds = 200) {
+  const { Tolvane } = H.loadRuntime();
+  const tails = verses.map((v) => v.slice(Tolvane.breakOf(v, 'es')));
+  const taken = verses.map(() => new Set());
+  for (let seed = 1; seed <= seeds; seed++) {
+    const out = seeded(seed).intercambiar_frases(verses.map(frame));
+    out.forEach((element, i) => {
+      const line = element.slice(1, -3);
+      taken[i].add(tails.findIndex((t) => line.endsWith(t)));
+    });
+  }
+  return taken.map((s) => [...s].sort());
+}
+
+test('halves are exchanged only with halves of their kind', () => {
+  // A question's or an exclamation's end only after a head of one; a half
+  // that starts with a word it hangs by, only where that word began one;
+  // and a clause only for a clause, a phrase for a phrase.
+  const verses = [
+    'la sombra del \u00e1rbol, la luz del d\u00eda.',
+    'el agua del r\u00edo, el viento del mar.',
+    'ya no viene nadie, ni la tarde llega.',
+    'no hay camino claro, ni la luna sale.',
+    'eres t\u00fa la sombra, \u00bfqui\u00e9n lo sabe?',
+    'es la noche larga, \u00bfqui\u00e9n la mira?',
+    'la tarde se muere, \u00a1qu\u00e9 dolor tan grande!',
+    'el d\u00eda se acaba, \u00a1qu\u00e9 pena tan honda!',
+  ];
+  assert.deepStrictEqual(tailsTaken(verses), [[1], [0], [3], [2], [5], [4], [7], [6]]);
+  const shapes = [
+    'la sombra del \u00e1rbol, la luz del d\u00eda.',
+    'el agua del r\u00edo, el viento del mar.',
+    'la sombra cae del \u00e1rbol, la luz de la tarde.',
+    'el agua del r\u00edo, el viento llega del mar.',
+    // Verses with no break, for the page to be told Spanish.
+    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+  ];
+  assert.deepStrictEqual(tailsTaken(shapes), [[1], [0], [2], [3], [4], [5]]);
+});
+
+test('a page with speech that runs over verses exchanges no half', () => {
+  const plainVerses = ['la sombra del \u00e1rbol, la luz del d\u00eda', 'el agua del r\u00edo, el viento del mar',
+    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor'];
+  assert.deepStrictEqual(tailsTaken(plainVerses), [[1], [0], [2], [3]]);
+  for (const speech of ['\u2014Por Dios te ruego, marinero', '-- Por Dios te ruego, marinero', '\u00abdijo la voz lejana',
+    'la voz lejana\u00bb', '\u201cTo talk of many things', '"dijo la voz, y se fue'])
+    assert.deepStrictEqual(tailsTaken([...plainVerses, speech], 60), [[0], [1], [2], [3], [4]], speech);
 });
 
 test('ponerConjunciones consumes the framing and keeps every verse once', () => {
@@ -228,82 +308,118 @@ test('ponerConjunciones consumes the framing and keeps every verse once', () => 
     assert.strictEqual(context.ponerConjunciones(text), text);
 });
 
+// Every form a joint takes over many seeds: the verse with its word, or null
+// where no word is ever put.
+function jointForms(before, verse, language, page) {
+  const { Tolvane } = H.loadRuntime();
+  const seen = new Set();
+  for (let seed = 1; seed <= 120; seed++) {
+    const shown = Tolvane.joint(before, verse, language, seed, page);
+    if (shown !== null)
+      seen.add(shown);
+  }
+  return seen.size ? [...seen] : null;
+}
+
 test('linking words go only where they read well', () => {
-  // [language, verse before, verse, what the verse may become: null where
-  // no word may ever go before it, else a pattern every linked form matches]
+  // [language, verse before, verse, what the verse may become with its word,
+  // or null where no word may ever go before it]
   const cases = [
     // Capitals: a common word's capital is lowered, any other keeps the verse bare.
-    ['es', 'en tu balc\u00f3n sus nidos a colgar,', 'El mar de la ma\u00f1ana', /^(y|pero|o|mientras|como|cuando|aunque) el mar de la ma\u00f1ana$/],
-    ['es', 'se hace camino al andar.', 'El mar de la ma\u00f1ana', /^(Y|Pero|O|Mientras|Como|Cuando|Aunque) el mar de la ma\u00f1ana$/],
-    ['es', 'la tarde cae', 'Volver\u00e1n las oscuras golondrinas', null],
-    ['es', 'la tarde cae', 'Juan no vino nunca', null],
-    ['es', 'la tarde cae', 'ONU en la niebla', null],
-    ['es', 'la tarde cae', 'EL mar', null],
-    ['es', 'aquellas que aprendieron nuestros nombres...', 'sus flores se abrir\u00e1n', /^(y|pero|o) sus flores/],
-    ['es', 'como l\u00e1grimas del d\u00eda\u2026', 'sus flores se abrir\u00e1n', /^(y|pero|o) sus flores/],
-    ['es', '\u00a1esas... no volver\u00e1n!', 'sus flores se abrir\u00e1n', /^(Y|Pero|O|Ni) sus flores/],
-    ['es', 'dichas sin fin;', 'yo s\u00e9 los nombres extra\u00f1os', /^(y|pero|o|mientras|como|cuando|aunque) yo s\u00e9/],
-    ['es', '\u00bfqui\u00e9n llama?', 'la sombra', /^(Y|Pero|O|Mientras|Como|Cuando|Aunque) la sombra$/],
-    ['es', '<i>la tarde</i>', '<b>la</b> sombra', /^(y|pero|o|mientras|como|cuando|aunque) <b>la<\/b> sombra$/],
-    // Grammar: relatives, questions, exclamations, conjunctions and de.
+    ['es', 'en tu balc\u00f3n sus nidos colgaban,', 'El mar de la ma\u00f1ana canta', 'y el mar de la ma\u00f1ana canta'],
+    ['es', 'se hace camino al andar.', 'El mar de la ma\u00f1ana canta', 'Y el mar de la ma\u00f1ana canta'],
+    ['es', 'la tarde cae,', 'Volver\u00e1n las oscuras golondrinas', null],
+    ['es', 'la tarde cae,', 'Juan no vino nunca', null],
+    ['es', 'la tarde cae,', 'ONU en la niebla', null],
+    ['es', 'la tarde cae,', 'EL mar', null],
+    // How the verse before ends: the word's capital, or no word at all.
+    ['es', 'aquellas que aprendieron nuestros nombres...', 'sus flores se abrir\u00e1n', 'y sus flores se abrir\u00e1n'],
+    ['es', 'caen como l\u00e1grimas del d\u00eda\u2026', 'sus flores se abrir\u00e1n', 'y sus flores se abrir\u00e1n'],
+    ['es', '\u00a1esas... no volver\u00e1n!', 'sus flores se abrir\u00e1n', 'Y sus flores se abrir\u00e1n'],
+    ['es', '\u00bfqui\u00e9n llama?...', 'la sombra viene', 'Y la sombra viene'],
+    ['es', 'se van las dichas sin fin;', 'yo s\u00e9 los nombres extra\u00f1os', 'y yo s\u00e9 los nombres extra\u00f1os'],
+    ['es', '<i>la tarde</i> cae,', '<b>la</b> sombra viene', 'y <b>la</b> sombra viene'],
+    ['es', 'la tarde cae \u00bb,', 'la sombra viene', 'y la sombra viene'],
+    ...['la tarde cae', 'la tarde:', 'la tarde \u2014', 'la tarde, \u00ab', '<b></b>', '']
+      .map((before) => ['es', before, 'la sombra viene', null]),
+    // A verse before whose sentence hangs.
+    ...['\u00a1Oh gran r\u00edo, gran rey de Andaluc\u00eda,', '\u00abla tarde cae,', '\u2014Por Dios te ruego,',
+      'si la tarde cae,', 'la noche, si la tarde cae,', 'la tarde cae si llueve;', 'c\u00f3mo, a nuestro parecer,',
+      'es un sue\u00f1o que en la cubierta,', 'cuando la tarde cae,', 'antes que la tarde cae,', 'en que la tarde cae,',
+      // A verse with no verb that does not end its sentence.
+      'la tarde de oro,', 'allí los ríos caudales,', 'Esperen, aguarden,']
+      .map((before) => ['es', before, 'la sombra viene', null]),
+    ['es', 'la tarde cae si llueve.', 'la sombra viene', 'Y la sombra viene'],
+    ['es', 'la tarde de oro.', 'la sombra viene', 'Y la sombra viene'],
+    // Verses that take no word: relatives, questions, exclamations,
+    // conjunctions, de, a word set apart, a mark closed that was not opened.
     ...['que el vuelo refrenaban', 'qu\u00e9 te diera', 'quien m\u00e1s tiene', 'qui\u00e9n llama', 'cuyas gotas mir\u00e1bamos',
       'cual nunca', 'cu\u00e1nto te quise', 'c\u00f3mo se adora', 'd\u00f3nde est\u00e1s', 'cu\u00e1ndo vendr\u00e1s', 'ad\u00f3nde vas',
       'y el viento sabe', 'pero nadie', 'ni una voz', 'aunque llueva', 'de las yerbas', 'del oro se escogi\u00f3',
-      '\u00bfqui\u00e9n llama?', '\u00a1no volver\u00e1n!', '\u2014Por Dios te ruego', '\u00abverde que te quiero\u00bb', '12 campanas']
-      .map((verse) => ['es', 'la tarde cae', verse, null]),
-    // No subordinator before a gerund or a future; y/e and o/u by sound.
-    ['es', 'la tarde cae', 'jugando llamar\u00e1n', /^(y|pero|o) jugando/],
-    ['es', 'la tarde cae', 'esperando el alba', /^(y|pero|o) esperando/],
-    ['es', 'la tarde cae', 'tu coraz\u00f3n despertar\u00e1', /^(y|pero|o) tu/],
-    ['es', 'la tarde cae', 'hijo del agua', /^(e|pero|mientras|como|cuando|aunque|o) hijo/],
-    ['es', 'la tarde cae', 'otro oto\u00f1o lejano', /^(y|pero|mientras|como|cuando|aunque|u) otro/],
-    ['es', 'la tarde cae', 'hielo en la fuente', /^(y|pero|mientras|como|cuando|aunque|o) hielo/],
-    // Nothing after a colon, a dash or an opening mark, or a verse with no text.
-    ...['la tarde:', 'la tarde \u2014', 'la tarde, \u00ab', '<b></b>'].map((before) => ['es', before, 'la sombra', null]),
-    // ni only after a negation; no echo of the verse before.
-    ['es', 'no hay camino', 'se hace camino al andar', /^(y|pero|o|mientras|como|cuando|aunque|ni) se/],
-    ['es', 'pero aquellas que el vuelo refrenaban', 'tu hermosura y mi dicha', /^(y|o|mientras|como|cuando|aunque) tu/],
-    ['es', 'y otra vez a la tarde', 'sus flores se abrir\u00e1n', /^(pero|o) sus/],
+      '\u00bfqui\u00e9n llama?', '\u00a1no volver\u00e1n!', '\u2014Por Dios te ruego', '\u00abverde que te quiero\u00bb', '12 campanas',
+      'qu\u2019es el morir;', 'por quien desde\u00f1a el mundo', 'en que ard\u00edan', 'olmo, quiero anotar', 'no, no fue tan ef\u00edmera',
+      'esto es amor! quien lo prob\u00f3', 'la ma\u00f1ana de San Juan!', 'la tarde\u00bb, dijo', 'la sombra de la tarde)',
+      'oh r\u00edo', 'ay de m\u00ed',
+      // Fragments: no verb of their own.
+      'sus sabores.', 'por passado.', 'a dejar su ley.', 'ocho sobre diez.', 'y pensando que ha de durar']
+      .map((verse) => ['es', 'la tarde cae,', verse, null]),
+    // No echo of a verse's first word, no word before a verse said again.
+    ['es', 'y otra vez la tarde cae,', 'sus flores se abrir\u00e1n', null],
+    ['es', 'es don Dinero.', 'Es don Dinero.', null],
+    // y before an i sound is e.
+    ['es', 'la tarde cae,', 'hijo del agua canta', 'e hijo del agua canta'],
+    ['es', 'la tarde cae,', 'isla del mar brilla', 'e isla del mar brilla'],
+    ['es', 'la tarde cae,', '\u00edntima voz canta', 'e \u00edntima voz canta'],
+    ['es', 'la tarde cae,', 'hielo en la fuente brilla', 'y hielo en la fuente brilla'],
+    ['es', 'la tarde cae,', 'hierba del campo crece', 'y hierba del campo crece'],
     // English: its own words, "I" keeps its capital.
-    ['en', 'The sun was shining on the sea,', 'The billows smooth and bright', /^(and|but|or|while|as|when|though) the billows/],
-    ['en', 'The middle of the night.', 'The moon was shining sulkily,', /^(And|But|Or|While|As|When|Though) the moon/],
-    ['en', 'You could not see a cloud, because', 'No cloud was in the sky;', /^(and|but|or|while|as|when|though|nor) no cloud/],
-    ['en', 'They said, it would be grand!', 'I doubt it, said the Carpenter,', /^(And|But|Or|While|As|When|Though) I doubt/],
-    ['en', 'The sun was shining on the sea,', 'shining with all his might', /^(and|but|or) shining/],
+    ['en', 'The sun was shining on the sea,', 'The billows were smooth and bright', 'and the billows were smooth and bright'],
+    ['en', 'The middle of the night.', 'The moon was shining sulkily,', 'And the moon was shining sulkily,'],
+    ['en', 'They said, it would be grand!', 'I doubt it, said the Carpenter,', 'And I doubt it, said the Carpenter,'],
+    ['en', 'The sun was shining on the sea,', 'the sun had shone with all his might', 'and the sun had shone with all his might'],
     ...['Walrus and Carpenter walked', 'Oysters stood', 'O Oysters, come', 'which way to go', 'and shed a bitter tear',
-      'of cabbages and kings', 'that they could get it clear', '\u201cTo come and spoil the fun!\u201d']
-      .map((verse) => ['en', 'The sun was shining on the sea,', verse, null]),
+      'of cabbages and kings', 'that they could get it clear', '\u201cTo come and spoil the fun!\u201d', 'to whom the bells',
+      'Is it a dream', 'Here Captain! dear father!', 'God save the king', 'Break, break, break,',
+      'shining with all his might', 'fallen cold and dead.', 'to the haven under the hill;']
+      .map((verse) => ['en', 'the sun was shining on the sea,', verse, null]),
+    ...['If I should die,', 'It is some dream that on the deck,', 'When the sun was high,', '\u201cThe time has come,']
+      .map((before) => ['en', before, 'the moon was shining', null]),
+    ['en', 'But I with mournful tread,', 'the moon was shining', null],
     // Other languages take no word at all.
     ['fr', 'Je partirai, vois-tu,', 'je sais que tu m\u2019attends.', null],
-    [null, 'la tarde cae', 'la sombra', null],
+    [null, 'la tarde cae,', 'la sombra viene', null],
   ];
-  const { Tolvane } = H.loadRuntime();
-  for (const [language, before, verse, allowed] of cases) {
-    const seen = new Set();
-    for (let seed = 1; seed <= 200; seed++) {
-      const shown = Tolvane.joint(before, verse, language, seed);
-      if (allowed === null) {
-        assert.strictEqual(shown, null, `${before} / ${verse}`);
-      } else if (shown !== null) {
-        assert.match(shown, allowed, `${before} / ${verse}`);
-        seen.add(shown.split(' ')[0]);
-      }
-    }
-    if (allowed !== null) {
-      assert.ok(seen.size > 0, `no word ever before "${verse}"`);
-      for (const word of seen)
-        assert.ok(H.LINKING_WORDS.includes(word.toLowerCase()), word);
-    }
-  }
-  // The word put at the link before is not put again at the next.
-  for (let seed = 1; seed <= 200; seed++) {
-    const shown = Tolvane.joint('la tarde cae', 'la sombra', 'es', seed, 'y');
-    assert.ok(shown === null || !/^(y|e) /.test(shown), shown);
-  }
+  for (const [language, before, verse, allowed] of cases)
+    assert.deepStrictEqual(jointForms(before, verse, language), allowed && [allowed], `${before} / ${verse}`);
 });
 
-test('about three joints in ten that take a word get one, never two in a row', () => {
-  const verses = Array.from({ length: 40 }, (_, k) => `la sombra ${k} de los \u00e1rboles y el agua`);
+test('on a page whose verses start with a capital, a first capital is a name only where the page or the language says so', () => {
+  const page = [
+    'Yo vengo de todas partes,', 'Arte soy entre las artes,', 'En los montes, monte soy.', 'Oigo la voz de Juan;',
+    'Juan no vino nunca', 'Por Dios que no vendr\u00e1', 'Volver\u00e1n las golondrinas',
+  ];
+  const cases = [
+    ['Yo vengo de todas partes,', 'Arte soy entre las artes,', 'y arte soy entre las artes,'],
+    ['Yo vengo de todas partes,', 'Volver\u00e1n las golondrinas', 'y volver\u00e1n las golondrinas'],
+    // Juan stands with its capital inside a verse; Dios is a name in Spanish.
+    ['Yo vengo de todas partes,', 'Juan no vino nunca', null],
+    ['Yo vengo de todas partes,', 'Dios no vino nunca', null],
+  ];
+  for (const [before, verse, allowed] of cases)
+    assert.deepStrictEqual(jointForms(before, verse, 'es', page), allowed && [allowed], `${before} / ${verse}`);
+  // Where most verses start in lower case, a capital tells a name.
+  const lower = ['yo vengo de todas partes,', 'y hacia todas partes voy:', 'arte soy entre las artes,', 'Volver\u00e1n las golondrinas'];
+  assert.strictEqual(jointForms(lower[0], lower[3], 'es', lower), null);
+  // A page of half and half is not one of capitals.
+  const half = ['Yo vengo de todas partes,', 'y hacia todas partes voy:', 'arte soy entre las artes,', 'Volver\u00e1n las golondrinas'];
+  assert.strictEqual(jointForms(half[0], half[3], 'es', half), null);
+  const most = [...half, 'Oigo la voz,'];
+  assert.deepStrictEqual(jointForms(half[0], half[3], 'es', most), ['y volver\u00e1n las golondrinas']);
+});
+
+test('the share of the joints that take a word the table gives get one, never two in a row', () => {
+  // Forty verses, no two alike (a verse said again takes no word).
+  const verses = Array.from({ length: 40 }, (_, k) => `la sombra ${'abcdefghijklmnopqrst'[k % 20].repeat(1 + (k >= 20))} cae de los \u00e1rboles,`);
   const run = H.runPage(page(verses), { location: location('#semilla=5') });
   let joints = 0, linked = 0;
   for (let poem = 0; poem < 200; poem++) {
@@ -319,9 +435,11 @@ test('about three joints in ten that take a word get one, never two in a row', (
       }
     });
   }
-  // Of the joints that follow a bare verse, 3 in 10 take a word.
-  const share = linked / joints;
-  assert.ok(share > 0.27 && share < 0.33, `${linked} of ${joints}`);
+  // Of the joints that follow a bare verse, the share the table gives take a
+  // word (3 in 10: the bounds leave out 2 and 4 in 10 by far).
+  const { chance } = run.context.Tolvane.tables.grammars.es;
+  const share = linked / joints, expected = chance.linked / chance.joints;
+  assert.ok(Math.abs(share - expected) < 0.03, `${linked} of ${joints}, not ${expected}`);
 });
 
 test('poner_string_char replaces every occurrence literally, left to right', () => {

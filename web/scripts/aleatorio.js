@@ -6,49 +6,83 @@
  * three calls draw one poem between them:
  *
  * The language. The verses' own words tell it, once for the page (a small
- * score of the commonest words of six languages): Spanish, English, or none
- * for any other language and for a text too short or too mixed to tell. It
- * is set as the root element's lang, and it decides the linking words.
+ * score of the commonest words of seven languages, each language's table
+ * holding its own): Spanish, English, French, Italian, Portuguese or German,
+ * or none for any other language (Galician is scored so that its verse is
+ * taken for none, not for Portuguese) and for a text too short or too mixed
+ * to tell. Tolvane.language() gives it; tools.js puts it on the poem. It
+ * decides the linking words: only Spanish and English verse takes them.
  *
- * intercambiar_frases starts the poem and recombines the verses. Each verse
- * may have one break: a comma, semicolon or colon followed by a blank, outside
- * every HTML tag, comment and entity, with no element left open before it,
- * some text on both sides, and no pair of marks around it: not inside
- * \u00a1...!, \u00bf...?, quotes of any kind, brackets, or an aside between
- * dashes, and not in a verse that leaves a pair open (a ! or ? alone is half
- * a pair only in Spanish). Of several, the one nearest the middle of the
- * line. The verses that have one are paired at random, and each pair
- * exchanges its second halves (from the break to the end of the line) with a
- * chance of one in three. Nothing else changes: every character of the
- * user's text is still there once, and every element keeps its "]" and
- * "\n[-".
+ * intercambiar_frases starts the poem and recombines the verses, where they
+ * are Spanish or English (the rules read the clauses of no other language).
+ * Each verse may have one break: a comma or semicolon followed by a blank
+ * (a colon's second half says what its first announced), outside every HTML
+ * tag, comment and entity, with no element left open before it, at least
+ * two words on each side, not between a doubled word ("wild, wild"), not
+ * after a word the first half would hang on (de, the), not before one the
+ * second half hangs by (de, of), not where the first half opens a
+ * subordinate or relative clause or holds a negation that the second
+ * answers (never ..., but ...), or the second is a linking word and a
+ * phrase ("y curso el da\u00f1o") or a possessive and a participle ("its
+ * voyage closed and done"), and no pair of marks around it:
+ * not inside \u00a1...!, \u00bf...?, quotes of any kind, brackets, or an aside
+ * between dashes, and not in a verse that leaves a pair open (a ! or ? alone
+ * is half a pair only in Spanish). Of several, the first whole one, and a
+ * later one only after a list of single words: after a word set apart it
+ * would leave an aside in the first half ("Deixo, en fin,"). A page where a
+ * verse opens a speaker's turn with a dash or leaves a quotation open has no
+ * break at all: the page lists its verses in any order, so no verse can tell
+ * whether it stands inside such speech. The verses that have a break are
+ * paired at random among those whose second halves are of a kind: they end
+ * a question, an exclamation, or neither; each half is a clause (it holds a
+ * verb) or a phrase as the other verse's is; and a second half that starts
+ * with ni, sino or nor goes only where one that starts with the same word
+ * stood. Each pair exchanges its second halves
+ * (from the break to the end of the line). Nothing else changes: every
+ * character of the user's text is still there once, and every element keeps
+ * its "]" and "\n[-".
  *
  * generar_orden is Fisher-Yates over the positions that are not anchored; an
  * anchored index i keeps orden[i] = i. Every integer is drawn without bias.
  *
  * ponerConjunciones consumes the framing "]" ... "[-" of each element (the
  * line feed stays and becomes the page's line break) and, in Spanish and
- * English verse, puts a linking word at some joints: three times in ten of
- * the joints where one reads well, never at two in a row. The words are y (e
- * before an i sound), o (u before an o sound), pero, mientras, como, cuando,
- * aunque, and ni after a verse that holds a negation; in English and, or,
- * but, while, as, when, though, and nor after a negation. No word goes
+ * English verse, puts a linking word at every joint where one reads well,
+ * never at two in a row. The word is y (e before an i sound) or and: the
+ * others need a reading of the verses' sense that these rules do not have.
+ * A word joins two clauses, so it goes only before a verse with a clause of
+ * its own: a verb before its first relative or subordinator (a form the
+ * language's table lists or a word with one of its endings; the word after
+ * an English subject pronoun; in English the verse must open with its
+ * subject, a pronoun or a determiner), and no ", y" or ", and" of its own;
+ * and only after a verse that ends its sentence (. ! ?), ends in a
+ * semicolon or a pause with a verb, or ends in a comma with a clause of its
+ * own. No word goes
  * - before a verse that does not start with a letter (after its blanks and
- *   tags), or starts with a linking word, a conjunction, a relative or
- *   interrogative word, or de (of);
+ *   tags), or starts with a conjunction, an interjection, de (of), or a
+ *   word set apart by a mark right after it (a vocative: "olmo, quiero");
+ * - before a verse that closes a mark it did not open, or holds a question
+ *   or an exclamation that closes before its end;
  * - before a capital that is not there only because a verse or a sentence
  *   starts: a name, a stressed word, a word in capitals (English "I" keeps
- *   its capital and may take a word); a common word's capital is lowered;
- * - after a verse that has no text or ends in a colon, a dash or an opening
- *   mark;
+ *   its capital and may take a word). On a page where most verses start
+ *   with a capital, a verse's first capital is a name only where the same
+ *   word stands with a capital inside some verse or the language lists it
+ *   as a name; on any other page, only the language's common words are
+ *   lowered;
+ * - after a verse whose sentence hangs: one that ends in no mark, a colon, a
+ *   dash or an opening mark, leaves a quotation, an exclamation or a
+ *   question open, opens a speaker's turn, holds a condition (si, if) it
+ *   does not end with a full stop, or ends in a comma after a clause that
+ *   opens with a subordinator, a relative or an interrogative (in its
+ *   first two words, or after its last inner mark) or that ends in a
+ *   copula with no predicate ("dizque era tambi\u00e9n,");
  * - where it would echo the first word of the verse before or of its own
- *   verse, or the word put at the link before;
- * - as mientras, cuando, aunque or como (while, as, when, though) before a
- *   gerund or a future or conditional verb.
- * The word takes a capital only after a verse that ends a sentence (. ! ?);
- * after a comma, a semicolon or a pause (... or the ellipsis sign) it is in
- * lower case. When the text is not the one the first two calls prepared, the
- * elements are found by their framing instead.
+ *   verse, or where the verse is the one before said again.
+ * The word takes a capital only after a verse that ends a sentence (. ! ?,
+ * and a pause after ! or ?); after a comma, a semicolon or a pause (... or
+ * the ellipsis sign) it is in lower case. When the text is not the one the
+ * first two calls prepared, the elements are found by their framing instead.
  *
  * What these rules need of the page's verses is read once, on the first
  * redraw, and kept while the page gives the same verses: the later redraws
@@ -457,7 +491,249 @@ var Tolvane = (function (root) {
         return c < 128 ? (c >= 48 && c <= 57) || ((c | 32) >= 97 && (c | 32) <= 122) : isLetter(line.charAt(i));
     }
 
-    var CUT_AT = /[,;:][ \t]/g;
+    // ---- The languages. Each one's table holds all this runtime knows of it:
+    // its commonest short words, by which its verse is told, and, for Spanish
+    // and English, the linking words, where each may stand, and the words
+    // that decide it.
+
+    function set(words) {
+        var s = {};
+        words = typeof words === 'string' ? words.split(' ') : words;
+        for (var i = 0; i < words.length; i++)
+            s[words[i]] = true;
+        return s;
+    }
+
+    var SPANISH = {
+        tag: 'es',
+        stopWords: 'el la los las lo un una unos unas y de del al en con por para sin sobre entre hasta desde ' +
+                   'que qu\u00e9 quien como c\u00f3mo cuando donde d\u00f3nde porque pero mas m\u00e1s ni o u e ' +
+                   'no s\u00ed se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ellos ellas ' +
+                   'este esta esto ese esa eso aquel aquella es son era fue ha hay est\u00e1 soy muy tan ya ' +
+                   'nunca siempre nada todo toda todos aqu\u00ed as\u00ed cual tambi\u00e9n \u00a1 \u00bf',
+        // The linking words. after: how the verse before must end (see
+        // endOf); sounds: the word's other form before a sound. Only y and
+        // and are given: pero, o, ni and the subordinators (mientras,
+        // cuando, aunque, como; but, or, nor, while, when, though, as) need
+        // a reading of the verse's sense and its verbs, and read wrong to a
+        // native reader too often without one.
+        links: [
+            { word: 'y', after: set('sentence semicolon comma pause'),
+              sounds: [[/^h?[i\u00ed](?![aeiou\u00e1\u00e9\u00f3\u00fa])/, 'e']] }
+        ],
+        // Of this many joints where a word may stand, this many take one.
+        chance: { joints: 10, linked: 10 },
+        // A verse that starts with one of these needs no word before it, or
+        // reads wrong after one: conjunctions, interjections, and the de that
+        // hangs on the verse before. (Relatives, subordinators and
+        // interrogatives open no clause of the verse's own: see hangs.)
+        noWordBefore: set('o u ni pero mas sino luego entonces tambi\u00e9n tampoco ad\u00f3nde adonde de ' +
+                          'del oh ah ay ea as\u00ed sea ora qu'),
+        // Subordinators, relatives and interrogatives. A verse ending in a
+        // comma that starts with one of these (in its first two words), or
+        // holds one after its last inner mark, leaves its sentence waiting
+        // for the rest: no word may follow it. A verse whose first verb comes
+        // after one has no clause of its own: no word may go before it.
+        hangs: set('cuando aunque mientras como porque pues que quien quienes donde cual cuyo cuya ' +
+                   'cuyos cuyas cuanto cuanta cuantos cuantas hasta apenas tan tanto tanta c\u00f3mo ' +
+                   'cu\u00e1n cu\u00e1nto cu\u00e1nta cu\u00e1ntos cu\u00e1ntas qu\u00e9 qui\u00e9n ' +
+                   'd\u00f3nde cu\u00e1ndo qui\u00e9nes cu\u00e1l cuales cu\u00e1les'),
+        // A verse that holds one of these and does not end its sentence
+        // leaves a condition open.
+        conditional: set('si'),
+        // A verse ending in a comma whose last clause ends in one of these
+        // (and at most these adverbs) leaves its predicate to come
+        // ("dizque era tambi\u00e9n,").
+        copulas: set('es son era eran fue fueron soy eres somos est\u00e1 est\u00e1n estaba estaban estoy parece'),
+        copulaAdverbs: set('tambi\u00e9n tampoco ya a\u00fan as\u00ed'),
+        // Words that take a capital only where a sentence or a verse starts,
+        // on a page whose verses do not start with a capital by convention.
+        common: set('el la los las lo un una unos unas al a en con por para sin sobre entre hacia desde bajo ' +
+                    'tras se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ellos ellas ' +
+                    'nosotros nosotras este esta esto estos estas ese esa eso esos esas aquel aquella ' +
+                    'aquello aquellos aquellas \u00e9sas \u00e9sos \u00e9sa \u00e9se \u00e9sta \u00e9ste ' +
+                    '\u00e9stas \u00e9stos aqu\u00e9llas aqu\u00e9llos hay es era fue ha he han no todo toda ' +
+                    'todos todas nada nadie nunca siempre muy otro otra otros otras cada hoy ayer ahora ' +
+                    'aqu\u00ed all\u00ed alg\u00fan alguien algo tal m\u00e1s mucho mucha muchos muchas poco ' +
+                    'pocos'),
+        // Names, whatever the page's convention.
+        names: set('dios se\u00f1or cristo jes\u00fas mar\u00eda virgen'),
+        keepsCapital: {},
+        // A verse holds a clause of its own where one of its words is a verb:
+        // one of these forms, a word with one of these endings, or a word
+        // after one of these pronouns, which only ever stand before a verb.
+        // A linking word joins two clauses: the verse before must hold one,
+        // and the verse it opens must, before any relative or subordinator
+        // ("y pensando que ha de durar" holds none of its own).
+        verbs: set('es son era eran fue fueron soy eres somos est\u00e1 est\u00e1n estoy hay ha ' +
+                   'han he has hemos tiene tienen ten\u00eda tengo va van iba iban voy vamos fui viene ' +
+                   'vienen vino vengo da dan dio doy ve veo vi vio vemos dice dicen dijo digo s\u00e9 sabe ' +
+                   'saben quiere quieren quiero puede pueden pudo puedo hace hacen hizo hago siente sienten ' +
+                   'muere mueren vive viven parece parecen queda quedan pasa pasan llega llegan lleva llevan ' +
+                   'mira miran sigue siguen abre abren anda andan arde arden baja bajan brilla brillan busca ' +
+                   'buscan cae caen canta cantan cierra cierran corre corren crece crecen cubre cubren deja ' +
+                   'dejan despierta despiertan duerme duermen enciende encienden entra entran espera esperan ' +
+                   'gime gimen guarda guardan habla hablan huye huyen juega juegan llora lloran llama llaman ' +
+                   'mueve mueven nace nacen pide piden pierde pierden piensa piensan recuerda recuerdan sale ' +
+                   'salen sube suben sue\u00f1a sue\u00f1an tiembla tiemblan toma toman trae traen vuela ' +
+                   'vuelan vuelve vuelven ama aman besa besan pone ponen oye oyen mece mecen relumbra ' +
+                   'relumbran puebla pueblan persigue persiguen calla callan refrena esparce'),
+        // (-\u00eda only after c or b: -d\u00eda, -r\u00eda, -s\u00eda end many nouns;
+        // -\u00e9 of three letters or more: the first person, mud\u00e9, llegar\u00e9.)
+        verbEndings: /(?:..\u00e9|c\u00eda|b\u00eda|aba|abas|\u00e1bamos|aban|\u00edan|\u00f3|i\u00f3|aron|ieron|ar\u00e1|ar\u00e1n|er\u00e1|er\u00e1n|ir\u00e1|ir\u00e1n|ar\u00eda|er\u00eda|ir\u00eda|ar\u00edan|er\u00edan|ir\u00edan)$/,
+        beforeVerb: set('me te se nos os le les'),
+        // A verb found only by the pronoun before it may be a subjunctive
+        // that hangs on a verse elsewhere ("y te convierta en melena"): it
+        // shows a verb, not a clause of the verse's own.
+        pronounVerbIsOwn: false,
+        subjectFirst: false,
+        // Spanish clauses open with any word (the verb, often).
+        clauseOpeners: null,
+        notVerbs: set('a de en con por para sin y e o ni el la los las lo un una'),
+        // ! and ? pair with the inverted marks that open them.
+        invertedMarks: true,
+        // A second half that starts with one of these goes only where a half
+        // that starts with the same word was: it needs the negation before it
+        // ("no corta el mar, sino vuela").
+        keyedTails: set('ni sino'),
+        // A second half that starts with one of these hangs on a noun of its
+        // own first half ("llena de perfumes, | de murmullos"): it moves
+        // nowhere.
+        clingers: set('de del'),
+        absolutes: {},
+        // A first half that holds one of these and a second half that opens
+        // with one of contrasts are a pair ("no corta el mar, sino vuela"):
+        // neither moves.
+        negations: set('no ni nunca jam\u00e1s nadie nada tampoco'),
+        contrasts: set('pero mas sino sin'),
+        // A first half that ends in one of these hangs: it is no half.
+        danglers: set('a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre ' +
+                      'tras el la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus'),
+        same: { e: 'y' }
+    };
+
+    var ENGLISH = {
+        tag: 'en',
+        stopWords: 'the a an and or but nor of to in on at by for from with as is are was were be been am ' +
+                   'it its this that these those he she they we you i me my his her him our their them your ' +
+                   'not no never what which who when where how all so if then than there here have has had ' +
+                   'do did will would shall could can thee thou thy o',
+        links: [
+            { word: 'and', after: set('sentence semicolon comma pause') }
+        ],
+        chance: { joints: 10, linked: 10 },
+        // (A verse that opens with a conjunction, an auxiliary or a relative
+        // opens no clause of its own: see clauseOpeners.)
+        noWordBefore: {},
+        hangs: set('when whenever while as though although because since until till where who ' +
+                   'whom whose which that what whatever so such how why'),
+        conditional: set('if unless'),
+        copulas: set('is are was were am be been seems'),
+        copulaAdverbs: set('too also still'),
+        common: set('the a an my your his her its our their this these those he she it we they you thou thy ' +
+                    'there here then all no some every each one'),
+        // (A verse that opens with a name opens no clause of its own here.)
+        names: {},
+        keepsCapital: set('i'),
+        // (Not will, might, art, rose: nouns as often; after a pronoun they
+        // are verbs all the same.)
+        verbs: set('is are was were am be been has have had do does did would shall should can could may ' +
+                   'must hath hast doth dost wilt shalt canst comes goes lies lives gives takes makes sees ' +
+                   'says knows seems stands walks shines falls grows flows burns sleeps weeps dies loves ' +
+                   'calls hears sings flies rises floats declines denies lightens came went lay gave took ' +
+                   'made saw said knew stood fell grew slept wept died heard sang flew told thought felt ' +
+                   'found kept brought bore sat ran began spoke shone'),
+        verbEndings: /^[a-z]{3,}ed$/,
+        // After these a verse's next word is its verb, unless it is one of
+        // the words that never are (notVerbs): "I doubt", "the moon never
+        // beams".
+        beforeVerb: set('i he she we they thou never'),
+        pronounVerbIsOwn: true,
+        // A verse that opens with its verb has its subject elsewhere ("and
+        // went envying her and me"): it is no clause of its own.
+        subjectFirst: true,
+        // And an English clause of its own opens with its subject: a pronoun
+        // or a determiner ("and walk the deck my Captain lies" has none).
+        clauseOpeners: set('i he she we they you thou it there the a an my his her its our their your thy this ' +
+                           'these those no every each some all one then now here'),
+        notVerbs: set('to of in on at by with from into upon for through under over and or nor but the a an ' +
+                      'my thy your his her its our their not no never too'),
+        invertedMarks: false,
+        keyedTails: set('nor'),
+        clingers: set('of'),
+        // A second half that opens with one of these and holds no verb but
+        // a participle is said of a noun of its own first half ("its voyage
+        // closed and done"): it moves nowhere.
+        absolutes: set('its his her their'),
+        negations: set('no not never nor nothing none nobody neither'),
+        contrasts: set('but yet without'),
+        danglers: set('to of in on at by with from into upon for through under over unto the a an and or ' +
+                      'nor but that my thy your his her its our their'),
+        same: {}
+    };
+
+    var FRENCH = {
+        tag: 'fr',
+        stopWords: 'le la les un une des du de et ou mais donc ni car que qui quoi dont o\u00f9 ne pas plus ' +
+                   'je tu il elle nous vous ils elles me te se mon ma mes ton ta tes son sa ses leur au aux ' +
+                   'dans sur sous avec pour par sans est sont \u00e9tait \u00e0 ce cette ces moi toi lui en l d j qu'
+    };
+    var ITALIAN = {
+        tag: 'it',
+        stopWords: 'il lo la i gli le un uno una di da in con su per tra fra e ed che chi non mi ti si ci vi ' +
+                   'io tu lui lei noi voi del della dei delle al allo alla ai agli alle nel nella nei sul ' +
+                   'come ma se \u00e8 sono era questo questa quello quella mio mia l m s quest'
+    };
+    var PORTUGUESE = {
+        tag: 'pt',
+        stopWords: 'o a os as um uma uns umas de do da dos das em no na nos nas ao aos \u00e0 e ou mas que ' +
+                   'n\u00e3o se com por para como mais \u00e9 s\u00e3o era eu tu ele ela n\u00f3s voc\u00ea ' +
+                   'meu minha seu sua pelo pela quem j\u00e1 tamb\u00e9m muito'
+    };
+    var GERMAN = {
+        tag: 'de',
+        stopWords: 'der die das den dem des ein eine und oder aber nicht ist sind war zu von mit sich auf ' +
+                   'f\u00fcr im in als auch es an er so wie aus bei ich du wir ihr sie mein dein kein noch nur'
+    };
+    // A language that shares many words with those above, told only so that
+    // its verse is not taken for one of them (Portuguese, most often): the
+    // page names none.
+    var GALICIAN = {
+        tag: '',
+        stopWords: 'o a os as un unha uns unhas de do da dos das no na nos nas ao \u00e1 aos \u00e1s e ou ' +
+                   'mais que non se con por para como m\u00e1is \u00e9 son era eu ti el ela n\u00f3s ' +
+                   'v\u00f3s meu mi\u00f1a teu t\u00faa seu s\u00faa polo pola xa tam\u00e9n moito cando ' +
+                   'onde quen isto iso dun dunha nun nunha co coa lle lles'
+    };
+    var TONGUES = [SPANISH, ENGLISH, FRENCH, ITALIAN, PORTUGUESE, GERMAN, GALICIAN];
+    // The languages whose verse takes linking words, by tag.
+    var GRAMMARS = { es: SPANISH, en: ENGLISH };
+    // A language is told only with this many words' worth of evidence, this
+    // many times as much as the next language has, and this share of the
+    // verses that lean one way leaning its way.
+    var DETECTION = { evidence: 3, margin: 1.5, votes: 0.75 };
+    // Each half of a verse with a break keeps at least this many words.
+    var EXCHANGE = { halfWords: 2 };
+
+    // ---- Breaks.
+
+    // A colon's second half says what its first announced: it moves nowhere.
+    var CUT_AT = /[,;][ \t]/g;
+
+    // The words of a piece of text with no tags, lower case; the inverted
+    // marks count as words of their own.
+    function wordsOfText(text) {
+        return text.toLowerCase().match(/[\u00a1\u00bf]|[a-z\u00aa\u00b5\u00ba\u00c0-\u024f]+/g) || [];
+    }
+
+    function letterWords(line, list) {
+        var words = wordsOf(line, list), out = [];
+        for (var i = 0; i < words.length; i++) {
+            if (isLetter(words[i].charAt(0)))
+                out.push(words[i]);
+        }
+        return out;
+    }
 
     // Where the line's second half may begin (just after its punctuation), or
     // 0. list is the line's tokens, where they are known already.
@@ -510,15 +786,112 @@ var Tolvane = (function (root) {
         var spans = pairsOf(marksOf(line, list), language === 'es');
         if (!spans)
             return 0;
-        var best = 0, middle = line.length / 2;
+        // The first mark outside every pair whose halves are whole. A later
+        // one only after a list of single words ("\u00e1spero, tierno,"): after
+        // a word set apart it would leave an aside in the first half
+        // ("Deixo, en fin,", "y, vestido de rojo,").
+        var grammar = GRAMMARS[language], from = -1;
         for (k = 0; k < cuts.length; k++) {
-            var cut = cuts[k], inside = false;
+            var inside = false;
             for (i = 0; i < spans.length && !inside; i++)
-                inside = spans[i][0] < cut && spans[i][1] >= cut;
-            if (!inside && (!best || Math.abs(cut - middle) < Math.abs(best - middle)))
-                best = cut;
+                inside = spans[i][0] < cuts[k] && spans[i][1] >= cuts[k];
+            if (inside)
+                continue;
+            var item = letterWordsOfText(line.slice(Math.max(from, 0), cuts[k]));
+            var single = item.length === 1 && !(grammar && grammar.danglers[item[0]]);
+            if (from >= 0 && !single)
+                return 0;
+            if (wholeHalves(line, cuts[k], grammar))
+                return cuts[k];
+            if (!single)
+                return 0;
+            from = cuts[k];
         }
-        return best;
+        return 0;
+    }
+
+    // Whether both halves of the line cut there hold words enough, the cut
+    // does not part a doubled word ("wild, wild eyes"), and the first half
+    // neither hangs on its last word nor opens a clause that needs its own
+    // second half ("en que ard\u00edan en la sombra,").
+    function wholeHalves(line, cut, grammar) {
+        var head = letterWordsOfText(line.slice(0, cut)), tail = letterWordsOfText(line.slice(cut));
+        var last = head[head.length - 1];
+        if (head.length < EXCHANGE.halfWords || tail.length < EXCHANGE.halfWords || last === tail[0])
+            return false;
+        if (!grammar)
+            return true;
+        // A second half that is a linking word and a phrase coordinates with
+        // its own first half ("naturaleza el uso, y curso el da\u00f1o").
+        var absolute = grammar.absolutes[tail[0]] && verbAt(tail, grammar, true, true) < 0;
+        return !(grammar.danglers[last] || grammar.clingers[tail[0]] || absolute || opensClause(head, grammar) ||
+                 (grammar.contrasts[tail[0]] && hasAny(head, grammar.negations)) ||
+                 (isLinkWord(grammar, tail[0]) && !clauseOf(tail, grammar).any));
+    }
+
+    // Whether the word is one of the language's linking words, in any form.
+    function isLinkWord(grammar, word) {
+        for (var i = 0; i < grammar.links.length; i++) {
+            var entry = grammar.links[i];
+            if (entry.word === word)
+                return true;
+            for (var k = 0; entry.sounds && k < entry.sounds.length; k++) {
+                if (entry.sounds[k][1] === word)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    function letterWordsOfText(line) {
+        return wordsOfText(plainText(line)).filter(function (w) {
+            return isLetter(w.charAt(0));
+        });
+    }
+
+    // The kind of second half the line's is: halves are exchanged only with
+    // halves of their kind. '?' or '!' where it ends a question or an
+    // exclamation (it goes only after a head of one); the word it starts
+    // with, where the language keys halves by it.
+    function tailKind(line, cut, grammar) {
+        var head = letterWordsOfText(line.slice(0, cut)), tail = letterWordsOfText(line.slice(cut));
+        if (!grammar)
+            return closingMark(line);
+        // And each half a clause or a phrase, as the other verse's: a tail
+        // that hangs on its head's noun or verb goes to no head of another shape.
+        var shape = (clauseOf(head, grammar).any ? 'c' : 'p') + (clauseOf(tail, grammar).any ? 'c' : 'p');
+        var keyed = grammar.keyedTails[tail[0]];
+        return closingMark(line) + ' ' + shape + (keyed ? ' ' + tail[0] : '');
+    }
+
+    // The line's text alone, its tags and entities left out. list is the
+    // line's tokens, where they are known already.
+    function plainText(line, list) {
+        list = list || tokens(line);
+        var text = '';
+        for (var k = 0; k < list.length; k++) {
+            if (list[k][0] === TEXT)
+                text += line.slice(list[k][1], list[k][2]);
+            else
+                text += ' ';
+        }
+        return text;
+    }
+
+    // '?' or '!' where the line's text ends in one, else ''.
+    function closingMark(line) {
+        var text = plainText(line).replace(/[\s"'\u00bb\u201d\u2019)\].\u2026]+$/, '');
+        var last = text.charAt(text.length - 1);
+        return last === '?' || last === '!' ? last : '';
+    }
+
+    // Whether the verse opens a speaker's turn with a dash or leaves a
+    // quotation open (or closes one it did not open): such speech may run
+    // over verses the page lists anywhere, so no half of its page moves.
+    function speechAcross(line) {
+        var text = plainText(line), count = function (re) { return (text.match(re) || []).length; };
+        return /^\s*(?:[\u2014\u2013]|--?\s)/.test(text) || count(/"/g) % 2 === 1 ||
+               count(/\u00ab/g) !== count(/\u00bb/g) || count(/\u201c/g) !== count(/\u201d/g);
     }
 
     function framed(element) {
@@ -531,24 +904,30 @@ var Tolvane = (function (root) {
     }
 
     // The verses with some pairs of second halves exchanged, and what the
-    // linking words need to know of each verse that comes out.
+    // linking words need to know of each verse that comes out. Halves are
+    // paired only with halves of their kind (tailKind).
     function recombine(verses, next, reading) {
-        var out = verses.slice(), known = reading.whole.slice(), cuts = [], i;
+        var out = verses.slice(), known = reading.whole.slice(), kinds = [], n, i;
         for (i = 0; i < out.length; i++) {
-            if (reading.cuts[i])
-                cuts.push([i, reading.cuts[i]]);
+            if (reading.cuts[i] && kinds.indexOf(reading.kinds[i]) < 0)
+                kinds.push(reading.kinds[i]);
         }
-        shuffle(cuts, next);
-        for (i = 0; i + 1 < cuts.length; i += 2) {
-            if (below(next, 3) !== 0)
-                continue;
-            var x = cuts[i], y = cuts[i + 1];
-            var lx = lineOf(out[x[0]]), ly = lineOf(out[y[0]]);
-            out[x[0]] = OPEN + lx.slice(0, x[1]) + ly.slice(y[1]) + CLOSE;
-            out[y[0]] = OPEN + ly.slice(0, y[1]) + lx.slice(x[1]) + CLOSE;
-            if (reading.grammar) {
-                known[x[0]] = joined(reading.heads[x[0]], reading.tails[y[0]]);
-                known[y[0]] = joined(reading.heads[y[0]], reading.tails[x[0]]);
+        for (n = 0; n < kinds.length; n++) {
+            var cuts = [];
+            for (i = 0; i < out.length; i++) {
+                if (reading.cuts[i] && reading.kinds[i] === kinds[n])
+                    cuts.push([i, reading.cuts[i]]);
+            }
+            shuffle(cuts, next);
+            for (i = 0; i + 1 < cuts.length; i += 2) {
+                var x = cuts[i], y = cuts[i + 1];
+                var lx = lineOf(out[x[0]]), ly = lineOf(out[y[0]]);
+                out[x[0]] = OPEN + lx.slice(0, x[1]) + ly.slice(y[1]) + CLOSE;
+                out[y[0]] = OPEN + ly.slice(0, y[1]) + lx.slice(x[1]) + CLOSE;
+                if (reading.grammar) {
+                    known[x[0]] = joined(reading.heads[x[0]], reading.tails[y[0]]);
+                    known[y[0]] = joined(reading.heads[y[0]], reading.tails[x[0]]);
+                }
             }
         }
         return { elements: out, known: known };
@@ -576,73 +955,32 @@ var Tolvane = (function (root) {
         return order;
     }
 
-    // ---- The poem's language, from its verses' own words.
+    // ---- The poem's language, from its verses' own words. A word listed by
+    // several languages counts for each by a share.
 
-    function set(words) {
-        var s = {};
-        words = typeof words === 'string' ? words.split(' ') : words;
-        for (var i = 0; i < words.length; i++)
-            s[words[i]] = true;
-        return s;
-    }
-
-    // The commonest short words of each language the verses may be in. Only
-    // Spanish and English verse get linking words; the others are here so
-    // that their words count against both (Portuguese and Italian share many
-    // words with Spanish). A word listed by several languages counts for each
-    // by a share.
-    var STOP_WORDS = {
-        es: 'el la los las lo un una unos unas y de del al en con por para sin sobre entre hasta desde ' +
-            'que qu\u00e9 quien como c\u00f3mo cuando donde d\u00f3nde porque pero mas m\u00e1s ni o u e ' +
-            'no s\u00ed se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ellos ellas ' +
-            'este esta esto ese esa eso aquel aquella es son era fue ha hay est\u00e1 soy muy tan ya ' +
-            'nunca siempre nada todo toda todos aqu\u00ed as\u00ed cual tambi\u00e9n \u00a1 \u00bf',
-        en: 'the a an and or but nor of to in on at by for from with as is are was were be been am ' +
-            'it its this that these those he she they we you i me my his her him our their them your ' +
-            'not no never what which who when where how all so if then than there here have has had ' +
-            'do did will would shall could can thee thou thy o',
-        fr: 'le la les un une des du de et ou mais donc ni car que qui quoi dont o\u00f9 ne pas plus ' +
-            'je tu il elle nous vous ils elles me te se mon ma mes ton ta tes son sa ses leur au aux ' +
-            'dans sur sous avec pour par sans est sont \u00e9tait \u00e0 ce cette ces moi toi lui y en l d j qu',
-        it: 'il lo la i gli le un uno una di da in con su per tra fra e ed che chi non mi ti si ci vi ' +
-            'io tu lui lei noi voi del della dei delle al allo alla ai agli alle nel nella nei sul ' +
-            'come ma se \u00e8 sono era questo questa quello quella mio mia l m s quest',
-        pt: 'o a os as um uma uns umas de do da dos das em no na nos nas ao aos \u00e0 e ou mas que ' +
-            'n\u00e3o se com por para como mais \u00e9 s\u00e3o era eu tu ele ela n\u00f3s voc\u00ea ' +
-            'meu minha seu sua pelo pela quem j\u00e1 tamb\u00e9m muito',
-        de: 'der die das den dem des ein eine und oder aber nicht ist sind war zu von mit sich auf ' +
-            'f\u00fcr im in als auch es an er so wie aus bei ich du wir ihr sie mein dein kein noch nur'
-    };
-    var STOP_LANGUAGES = ['es', 'en', 'fr', 'it', 'pt', 'de'];
-    // Each listed word: the indexes in STOP_LANGUAGES of the languages that list it.
-    var STOP_SHARES = (function () {
+    // Each listed word: the indexes in TONGUES of the languages that list it.
+    // Made from the tables each time a page's language is told.
+    function stopShares() {
         var shares = new Map(), words, i, n;
-        for (n = 0; n < STOP_LANGUAGES.length; n++) {
-            words = STOP_WORDS[STOP_LANGUAGES[n]].split(' ');
+        for (n = 0; n < TONGUES.length; n++) {
+            words = TONGUES[n].stopWords.split(' ');
             for (i = 0; i < words.length; i++) {
                 if (!shares.has(words[i]))
                     shares.set(words[i], []);
-                shares.get(words[i]).push(n);
+                if (shares.get(words[i]).indexOf(n) < 0)
+                    shares.get(words[i]).push(n);
             }
         }
         return shares;
-    })();
-    // A language is told only with this many words' worth of evidence, half
-    // as much again as the next language has, and three verses in four of
-    // those that lean one way leaning its way.
-    var LANGUAGE_EVIDENCE = 3, LANGUAGE_MARGIN = 1.5, LANGUAGE_VOTES = 0.75;
+    }
 
     // The words of the verse's text (tags and entities left out), lower case;
     // the inverted marks count as words of their own.
     function wordsOf(line, list) {
         var words = [];
         for (var k = 0; k < list.length; k++) {
-            if (list[k][0] !== TEXT)
-                continue;
-            var text = line.slice(list[k][1], list[k][2]).toLowerCase();
-            var found = text.match(/[\u00a1\u00bf]|[a-z\u00aa\u00b5\u00ba\u00c0-\u024f]+/g);
-            if (found)
-                words.push.apply(words, found);
+            if (list[k][0] === TEXT)
+                words.push.apply(words, wordsOfText(line.slice(list[k][1], list[k][2])));
         }
         return words;
     }
@@ -661,18 +999,19 @@ var Tolvane = (function (root) {
         return { language: best, score: score[best], second: second };
     }
 
-    // 'es', 'en', or null for any other language or a text too short or too
-    // mixed to tell. The words of all the verses must point to one language,
-    // and so must nearly every verse that points anywhere on its own: a page
-    // of Spanish and English verses alike is neither.
+    // The tag of the verses' language ('es', 'en', 'fr', 'it', 'pt', 'de'),
+    // or null for any other language and a text too short or too mixed to
+    // tell. The words of all the verses must point to one language, and so
+    // must nearly every verse that points anywhere on its own: a page of
+    // Spanish and English verses alike is neither.
     function languageOfWords(wordLists) {
-        var languages = STOP_LANGUAGES.length, voters = 0, i, k, s;
+        var languages = TONGUES.length, voters = 0, shared = stopShares(), i, k, s;
         var total = new Float64Array(languages), votes = new Float64Array(languages), score = new Float64Array(languages);
         for (i = 0; i < wordLists.length; i++) {
             var words = wordLists[i];
             score.fill(0);
             for (k = 0; k < words.length; k++) {
-                var shares = STOP_SHARES.get(words[k]);
+                var shares = shared.get(words[k]);
                 for (s = 0; shares && s < shares.length; s++) {
                     score[shares[s]] += 1 / shares.length;
                     total[shares[s]] += 1 / shares.length;
@@ -684,11 +1023,11 @@ var Tolvane = (function (root) {
                 voters += 1;
             }
         }
-        var all = leader(total), language = STOP_LANGUAGES[all.language];
-        if (all.score < LANGUAGE_EVIDENCE || all.score < LANGUAGE_MARGIN * all.second ||
-            votes[all.language] < LANGUAGE_VOTES * voters)
+        var all = leader(total);
+        if (all.score < DETECTION.evidence || all.score < DETECTION.margin * all.second ||
+            votes[all.language] < DETECTION.votes * voters)
             return null;
-        return language === 'es' || language === 'en' ? language : null;
+        return TONGUES[all.language].tag || null;
     }
 
     function languageOf(lines) {
@@ -699,88 +1038,6 @@ var Tolvane = (function (root) {
     }
 
     // ---- Linking words.
-
-    var SPANISH = {
-        words: [['y', 4], ['pero', 2], ['mientras', 1], ['como', 1], ['cuando', 1], ['aunque', 1], ['o', 1]],
-        afterNegation: ['ni', 4],
-        // A verse that starts with one of these needs no word before it, or
-        // reads wrong after one: conjunctions, relatives, interrogatives and
-        // exclamatives, and the de that hangs on the verse before.
-        noWordBefore: set('y e o u ni pero mas m\u00e1s sino aunque mientras como cuando porque pues si luego ' +
-                          'entonces donde tambi\u00e9n tampoco apenas que qu\u00e9 quien qui\u00e9n quienes ' +
-                          'qui\u00e9nes cuyo cuya cuyos cuyas cual cu\u00e1l cuales cu\u00e1les cuanto ' +
-                          'cu\u00e1nto cuanta cu\u00e1nta cuantos cu\u00e1ntos cuantas cu\u00e1ntas ' +
-                          'c\u00f3mo d\u00f3nde cu\u00e1ndo ad\u00f3nde adonde de del'),
-        // Words that take a capital only where a sentence or a verse starts.
-        common: set('el la los las lo un una unos unas al a de en con por para sin sobre entre hacia hasta ' +
-                    'desde bajo tras se me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ' +
-                    'ellos ellas nosotros nosotras este esta esto estos estas ese esa eso esos esas ' +
-                    'aquel aquella aquello aquellos aquellas \u00e9sas \u00e9sos \u00e9sa \u00e9se ' +
-                    '\u00e9sta \u00e9ste \u00e9stas \u00e9stos aqu\u00e9llas aqu\u00e9llos hay es era ' +
-                    'fue ha he han no todo toda todos todas nada nadie nunca siempre ya tan muy otro ' +
-                    'otra otros otras cada hoy ayer ahora aqu\u00ed all\u00ed alg\u00fan alguien algo ' +
-                    'tal m\u00e1s mucho mucha muchos muchas poco pocos'),
-        keepsCapital: {},
-        negation: set('no ni nunca nadie nada jam\u00e1s tampoco ning\u00fan ninguno ninguna'),
-        // These read wrong before a gerund or a future or conditional verb:
-        // "mientras jugando", "cuando volver\u00e1n".
-        subordinate: set('mientras como cuando aunque'),
-        // Of the verse's first two words, and of any of its words.
-        awkwardLead: function (words) {
-            for (var i = 0; i < words.length; i++) {
-                if (/(?:ando|iendo|yendo)(?:me|te|se|nos|os|lo|la|los|las|le|les)*$/.test(plainLetters(words[i])))
-                    return true;
-            }
-            return false;
-        },
-        awkwardWord: function (word) {
-            return /r(?:\u00e9|\u00e1s|\u00e1|emos|\u00e9is|\u00e1n|\u00eda|\u00edas|\u00edamos|\u00edais|\u00edan)$/.test(word);
-        },
-        // y before an i sound is e, o before an o sound is u.
-        bySound: function (link, word) {
-            if (link === 'y' && /^h?[i\u00ed](?![aeiou\u00e1\u00e9\u00f3\u00fa])/.test(word))
-                return 'e';
-            if (link === 'o' && /^h?[o\u00f3]/.test(word))
-                return 'u';
-            return link;
-        },
-        same: { e: 'y', u: 'o' }
-    };
-
-    var ENGLISH = {
-        words: [['and', 4], ['but', 2], ['while', 1], ['as', 1], ['when', 1], ['though', 1], ['or', 1]],
-        afterNegation: ['nor', 4],
-        noWordBefore: set('and or but nor yet so for while as when though although because if unless ' +
-                          'until till since than whether who whom whose which that what where why how ' +
-                          'whoever whatever whenever wherever of'),
-        common: set('the a an my your his her its our their this these those he she it we they you me ' +
-                    'him us them thou thee thy thine ye there here then to in on at by with from into ' +
-                    'upon all no not some every each such one is was were are be'),
-        keepsCapital: set('i'),
-        negation: set('no not never nor nothing none nobody neither cannot'),
-        subordinate: set('while as when though'),
-        awkwardLead: function (words) {
-            for (var i = 0; i < words.length; i++) {
-                if ((i === 0 && /...ing$/.test(words[i])) || /^(?:will|shall|would|should)$/.test(words[i]))
-                    return true;
-            }
-            return false;
-        },
-        awkwardWord: function () {
-            return false;
-        },
-        bySound: function (link) {
-            return link;
-        },
-        same: {}
-    };
-
-    var LANGUAGES = { es: SPANISH, en: ENGLISH };
-
-    function plainLetters(word) {
-        return word.replace(/[\u00e1\u00e0]/g, 'a').replace(/[\u00e9\u00e8]/g, 'e').replace(/[\u00ed\u00ec]/g, 'i')
-                   .replace(/[\u00f3\u00f2]/g, 'o').replace(/[\u00fa\u00f9\u00fc]/g, 'u');
-    }
 
     // The verse's first word and where it stands, or null when the verse does
     // not start with a letter once its blanks and tags are passed.
@@ -810,44 +1067,47 @@ var Tolvane = (function (root) {
         return null;
     }
 
-    // How the verse ends: 'sentence' (. ! ?), 'pause' (... or the ellipsis
-    // sign), 'flow' (a word, a comma, a semicolon), or null where no word may
-    // follow (a colon, a dash, an opening mark, no text at all).
+    // How the verse ends: 'sentence' (. ! ?, and a pause after ! or ?),
+    // 'pause' (... or the ellipsis sign), 'semicolon', 'comma', 'flow' (a
+    // word), or null where no word may follow (a colon, a dash, an opening
+    // mark, no text at all).
     function endOf(line, list) {
-        for (var k = list.length - 1; k >= 0; k--) {
+        var text = '';
+        for (var k = 0; k < list.length; k++) {
             var t = list[k];
             if (t[0] === TAG)
                 continue;
-            var text = t[0] === ENTITY ? entityChar(line, t) : line.slice(t[1], t[2]);
-            if (t[0] === ENTITY && text === '')
-                return 'flow';
-            for (var i = text.length - 1; i >= 0; i--) {
-                var ch = text.charAt(i);
-                if (/[\s"'\u00bb\u201d\u2019)\]]/.test(ch))
-                    continue;
-                if (ch === '\u2026' || (ch === '.' && (text.charAt(i - 1) === '.' || text.charAt(i - 1) === '\u2026')))
-                    return 'pause';
-                if (/[.!?]/.test(ch))
-                    return 'sentence';
-                if (/[:\-\u2013\u2014\u00bf\u00a1(\[\u00ab\u201c\u2018]/.test(ch))
-                    return null;
-                return 'flow';
+            if (t[0] === ENTITY) {
+                var e = entityChar(line, t);
+                text += e === '' ? 'x' : e;
+            } else {
+                text += line.slice(t[1], t[2]);
             }
         }
-        return null;
+        text = text.replace(/[\s"'\u00bb\u201d\u2019)\]]+$/, '');
+        if (!text)
+            return null;
+        var dots = /(?:\.\.+|\u2026)[.\u2026]*$/.exec(text);
+        if (dots)
+            return /[!?]$/.test(text.slice(0, dots.index)) ? 'sentence' : 'pause';
+        var ch = text.charAt(text.length - 1);
+        if (/[.!?]/.test(ch))
+            return 'sentence';
+        if (ch === ';')
+            return 'semicolon';
+        if (ch === ',')
+            return 'comma';
+        if (/[:\-\u2013\u2014\u00bf\u00a1(\[\u00ab\u201c\u2018]/.test(ch))
+            return null;
+        return 'flow';
     }
 
-    function hasWord(words, wanted) {
+    function hasAny(words, wanted) {
         for (var i = 0; i < words.length; i++) {
-            if (wanted[words[i]] || (wanted === ENGLISH.negation && /n[\u2019']t$/.test(words[i])))
+            if (wanted[words[i]])
                 return true;
         }
         return false;
-    }
-
-    // English negations that end in n't, which wordsOf cuts at the apostrophe.
-    function contractedNegations(line) {
-        return line.toLowerCase().match(/[a-z]+n[\u2019']t\b/g) || [];
     }
 
     function capital(word) {
@@ -856,27 +1116,41 @@ var Tolvane = (function (root) {
 
     // What the linking words need to know of a piece of verse (a whole
     // verse, or either half of one that has a break): how it starts and ends,
-    // its first two words, whether any word reads wrong after a subordinator,
-    // whether it holds a negation. A verse made of two halves is known from
-    // theirs, since a break falls between words, outside every tag.
-    function pieceOf(line, grammar, list, words) {
+    // its words, whether it holds a negation, whether it leaves its sentence
+    // waiting. A verse made of two halves is known from theirs, since a
+    // break falls between words, outside every tag.
+    function pieceOf(line, grammar, list) {
         list = list || tokens(line);
-        words = words || wordsOf(line, list);
-        var awkward = false;
-        for (var i = 0; i < words.length && !awkward; i++)
-            awkward = grammar.awkwardWord(words[i]);
-        var first = null;
-        for (i = 0; i < words.length && first === null; i++) {
-            if (isLetter(words[i].charAt(0)))
-                first = words[i];
-        }
+        var words = letterWords(line, list), loose = looseMarks(line, list, grammar.invertedMarks);
+        var shown = plainText(line, list), text = shown.toLowerCase(), coordinated = false, m;
+        var after = /[,;]\s+([a-z\u00c0-\u024f]+)\s/g;
+        while (!coordinated && (m = after.exec(text)))
+            coordinated = isLinkWord(grammar, m[1]);
         return {
             start: startOf(line, list),
-            first: first,               // its first word, after any marks
+            first: words.length ? words[0] : null,
+            words: words,
             end: endOf(line, list),
-            lead: words.slice(0, 2),
-            awkward: awkward,
-            negation: hasWord(words, grammar.negation) || hasWord(contractedNegations(line), grammar.negation)
+            lastClause: lastClause(shown),
+            setApart: setApart(shown),
+            // A question or an exclamation that closes before the verse's end
+            // ("Here Captain! dear father!").
+            inner: /[!?]/.test(shown.replace(/[\s!?.\u2026"'\u00bb\u201d\u2019)\]]+$/, '')),
+            asks: /[!?]/.test(shown),
+            // The words up to its first full stop, semicolon or colon, and
+            // whether it has one: the clause a word before it would open.
+            lead: wordsOfText(text.split(/[.!?;:\u2026]/)[0]).filter(function (w) {
+                return isLetter(w.charAt(0));
+            }),
+            stops: /[.!?;:\u2026]/.test(text),
+            conditional: hasAny(words, grammar.conditional),
+            // It joins two clauses with a linking word after a mark already,
+            // or starts with one (a second half that does so once joined).
+            coordinated: coordinated,
+            leadsWithLink: isLinkWord(grammar, words[0]),
+            opens: loose.opens,
+            closes: loose.closes,
+            turn: /^\s*(?:[\u2014\u2013]|--?\s)/.test(shown)
         };
     }
 
@@ -884,64 +1158,199 @@ var Tolvane = (function (root) {
         return {
             start: head.start,
             first: head.first || tail.first,
+            words: head.words.concat(tail.words),
             end: tail.end,
-            lead: head.lead.concat(tail.lead).slice(0, 2),
-            awkward: head.awkward || tail.awkward,
-            negation: head.negation || tail.negation
+            lastClause: tail.lastClause,
+            setApart: head.setApart,
+            inner: head.asks || tail.inner,
+            asks: head.asks || tail.asks,
+            lead: head.stops ? head.lead : head.lead.concat(tail.lead),
+            stops: head.stops || tail.stops,
+            conditional: head.conditional || tail.conditional,
+            coordinated: head.coordinated || tail.coordinated || tail.leadsWithLink,
+            leadsWithLink: head.leadsWithLink,
+            opens: head.opens || tail.opens,
+            closes: head.closes || tail.closes,
+            turn: head.turn
         };
+    }
+
+    // Whether the words end in a copula and at most an adverb or two.
+    function waitsForPredicate(words, grammar) {
+        for (var i = words.length - 1; i >= 0; i--) {
+            if (grammar.copulas[words[i]])
+                return true;
+            if (!grammar.copulaAdverbs[words[i]])
+                return false;
+        }
+        return false;
+    }
+
+    // Whether the words open with a subordinate or relative clause ("antes
+    // que te derribe", "en que ard\u00edan"), which waits for its sentence.
+    function opensClause(words, grammar) {
+        return !!(grammar.hangs[words[0]] || grammar.hangs[words[1]]);
+    }
+
+    // Where the words hold a verb: -1 for none, else the index of the first.
+    // pronouns: whether the word after a pronoun of beforeVerb counts;
+    // listedOnly: whether only the forms the table lists count, not its
+    // endings (a participle in -ed is no finite verb).
+    function verbAt(words, grammar, pronouns, listedOnly) {
+        for (var i = 0; i < words.length; i++) {
+            var w = words[i];
+            if (grammar.verbs[w] || (!listedOnly && grammar.verbEndings.test(w)) ||
+                (pronouns && i > 0 && grammar.beforeVerb[words[i - 1]] && !grammar.notVerbs[w]))
+                return i;
+        }
+        return -1;
+    }
+
+    // Whether the verse holds a clause of its own (it opens as the language's
+    // clauses open, and has a verb before any relative or subordinator), and
+    // whether it holds a verb at all.
+    function clauseOf(words, grammar) {
+        var at = verbAt(words, grammar, grammar.pronounVerbIsOwn), opens = words.length;
+        for (var i = 0; i < words.length && opens === words.length; i++) {
+            if (grammar.hangs[words[i]] || grammar.conditional[words[i]])
+                opens = i;
+        }
+        var opening = !grammar.clauseOpeners || grammar.clauseOpeners[words[0]];
+        return { own: !!opening && at >= (grammar.subjectFirst ? 1 : 0) && at < opens, any: verbAt(words, grammar, true) >= 0 };
+    }
+
+    // The words after the verse's last inner mark: the clause it ends in.
+    function lastClause(text) {
+        text = text.replace(/[\s,;:.!?\u2026"'\u00bb\u201d\u2019)\]]+$/, '');
+        var parts = text.split(/[,;:.!?\u2026()\u2014\u2013\u00ab\u00bb\u201c\u201d\u00a1\u00bf"]/);
+        return wordsOfText(parts[parts.length - 1]);
+    }
+
+    // Whether the verse's first word stands apart, a mark right after it: a
+    // vocative, an interjection, a word set off ("olmo, quiero anotar").
+    function setApart(text) {
+        return /^[^A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]*[A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]+\s*[,;:!?.\u2026]/.test(text);
+    }
+
+    // Whether the verse leaves a mark open (a quotation, an exclamation, a
+    // question, a bracket) and whether it closes one it did not open.
+    function looseMarks(line, list, inverted) {
+        var marks = marksOf(line, list), stack = [], closes = false;
+        for (var k = 0; k < marks.length; k++) {
+            var m = marks[k][1], top = stack.length ? stack[stack.length - 1] : null;
+            if (m === '"') {
+                if (top === '"')
+                    stack.pop();
+                else
+                    stack.push(m);
+            } else if (OPENER[m]) {
+                stack.push(m);
+            } else if (CLOSER[m]) {
+                if (top === CLOSER[m])
+                    stack.pop();
+                else if (m !== '\u2019' && (inverted || (m !== '!' && m !== '?')))
+                    closes = true;
+            }
+        }
+        return { opens: stack.length > 0, closes: closes };
+    }
+
+    // The words that stand with a capital inside some verse of the page, not
+    // first in it nor first in a sentence or a quotation: names, whatever the
+    // page's convention. And whether most verses start with a capital.
+    function capitalsOf(lines, lists) {
+        var inside = {}, capitalised = 0, starting = 0;
+        for (var i = 0; i < lines.length; i++) {
+            var start = startOf(lines[i], lists[i]);
+            if (start) {
+                starting++;
+                if (start.word.charAt(0) !== start.word.charAt(0).toLowerCase())
+                    capitalised++;
+            }
+            // Capitalised words that start after a blank or a mark, not the first.
+            var text = plainText(lines[i], lists[i]), m;
+            var word = /(^|[^A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f])([A-Z\u00c0-\u00d6\u00d8-\u00de\u0152\u0160\u0178\u017d][A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]*)/g;
+            var first = text.search(/[A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]/);
+            while ((m = word.exec(text))) {
+                var at = m.index + m[1].length;
+                if (at === first)
+                    continue;
+                var back = at - 1;
+                while (back >= 0 && /\s/.test(text.charAt(back)))
+                    back--;
+                if (back >= 0 && !/[.!?\u00a1\u00bf\u00ab\u201c"\u2014\u2013\u2026:]/.test(text.charAt(back)))
+                    inside[m[2].toLowerCase()] = true;
+            }
+        }
+        return { verseInitial: capitalised * 2 > starting, inside: inside };
+    }
+
+    function sameWord(grammar, word) {
+        return grammar.same[word] || word;
+    }
+
+    function soundOf(entry, next) {
+        for (var i = 0; entry.sounds && i < entry.sounds.length; i++) {
+            if (entry.sounds[i][0].test(next))
+                return entry.sounds[i][1];
+        }
+        return entry.word;
     }
 
     // The verse with a linking word before it, or null when none reads well.
     // before and known are what is known of the verse before and of this one;
-    // state.last is the word put at the link before (for no echo).
-    function linked(before, verse, known, next, grammar, state) {
+    // capitals what the page's capitals tell.
+    function linked(before, verse, known, next, grammar, capitals) {
         var start = known.start;
         if (!start)
             return null;
         var word = start.word, lower = word.toLowerCase();
-        if (grammar.noWordBefore[lower])
+        if (grammar.noWordBefore[lower] || known.closes || known.setApart || known.inner)
             return null;
-        var upper = word.charAt(0) !== lower.charAt(0), lowerIt = false;
-        if (upper && !grammar.keepsCapital[lower]) {
-            // A capital that is not there only because a sentence or a
-            // verse starts: a name, a word stressed by its capital.
-            if (!grammar.common[lower] || (word.length > 1 && word === word.toUpperCase()))
+        var lowerIt = false;
+        if (word.charAt(0) !== lower.charAt(0) && !grammar.keepsCapital[lower]) {
+            // A capital that is not there only because a sentence or a verse
+            // starts: a name, a word stressed by its capital.
+            if ((word.length > 1 && word === word.toUpperCase()) || grammar.names[lower])
+                return null;
+            if (capitals.verseInitial ? capitals.inside[lower] : !grammar.common[lower])
                 return null;
             lowerIt = true;
         }
         var end = before.end;
-        if (!end)
+        // After a verse whose sentence hangs: a quotation, an exclamation or a
+        // speaker's turn still open, a condition still open, or a clause that
+        // waits for the rest of its sentence.
+        if (!end || before.opens || before.turn || (end !== 'sentence' && before.conditional) ||
+            (end === 'comma' && (opensClause(before.words, grammar) || hasAny(before.lastClause, grammar.hangs) ||
+                                 waitsForPredicate(before.lastClause, grammar))))
+            return null;
+        // A verse said again (a refrain) takes no word after itself.
+        if (known.words.join(' ') === before.words.join(' '))
+            return null;
+        // Two clauses to join: no word before a fragment or a verse that
+        // joins two clauses already (", y"), nor after a verse ending in a
+        // comma that is no clause of its own, or a verse with no verb (a
+        // subject still waiting for it, a phrase, a call) that does not end
+        // its sentence.
+        var clauseBefore = clauseOf(before.words, grammar);
+        if (!clauseOf(known.lead, grammar).own || known.coordinated ||
+            (end === 'comma' ? !clauseBefore.own : end !== 'sentence' && !clauseBefore.any))
             return null;
         var echoes = {};
         echoes[sameWord(grammar, lower)] = true;
         if (before.first)
             echoes[sameWord(grammar, before.first)] = true;
-        if (state.last)
-            echoes[state.last] = true;
 
-        var candidates = grammar.words;
-        if (before.negation)
-            candidates = candidates.concat([grammar.afterNegation]);
-        var awkward = known.awkward || grammar.awkwardLead(known.lead);
-        var choices = [], sum = 0, i;
-        for (i = 0; i < candidates.length; i++) {
-            var link = grammar.bySound(candidates[i][0], lower);
-            if (echoes[sameWord(grammar, link)] || (awkward && grammar.subordinate[link]))
-                continue;
-            choices.push([link, candidates[i][1]]);
-            sum += candidates[i][1];
+        var choices = [];
+        for (var i = 0; i < grammar.links.length; i++) {
+            var entry = grammar.links[i], shown = soundOf(entry, lower);
+            if (entry.after[end] && !echoes[sameWord(grammar, shown)])
+                choices.push(shown);
         }
-        if (!choices.length || below(next, 10) >= 3)
+        if (!choices.length || below(next, grammar.chance.joints) >= grammar.chance.linked)
             return null;
-        var pick = below(next, sum), chosen = choices[0][0];
-        for (i = 0; i < choices.length; i++) {
-            if (pick < choices[i][1]) {
-                chosen = choices[i][0];
-                break;
-            }
-            pick -= choices[i][1];
-        }
-        state.last = sameWord(grammar, chosen);
+        var chosen = choices[below(next, choices.length)];
 
         var rest = verse.slice(start.insertAt);
         if (lowerIt) {
@@ -951,16 +1360,12 @@ var Tolvane = (function (root) {
         return verse.slice(0, start.insertAt) + (end === 'sentence' ? capital(chosen) : chosen) + ' ' + rest;
     }
 
-    function sameWord(grammar, word) {
-        return grammar.same[word] || word;
-    }
-
     // The poem's text from its elements: each framed element's line and line
     // feed, a linking word at some joints; anything else as it stands. known
     // holds what is known of each element's verse, where the verses may take
     // linking words at all.
-    function link(elements, known, next, grammar) {
-        var out = '', before = null, justLinked = false, state = { last: null };
+    function link(elements, known, next, grammar, capitals) {
+        var out = '', before = null, justLinked = false;
         for (var i = 0; i < elements.length; i++) {
             var element = elements[i];
             if (!framed(element)) {
@@ -971,7 +1376,7 @@ var Tolvane = (function (root) {
             }
             var verse = lineOf(element), shown = null;
             if (grammar && before !== null && !justLinked)
-                shown = linked(before, verse, known[i], next, grammar, state);
+                shown = linked(before, verse, known[i], next, grammar, capitals);
             justLinked = shown !== null;
             out += (justLinked ? shown : verse) + '\n';
             before = grammar ? known[i] : true;
@@ -1009,28 +1414,35 @@ var Tolvane = (function (root) {
     // What is read of the page's verses, once: the page gives the same verses
     // at every redraw. Their language; each verse's break; and, where the
     // language takes linking words, what they need to know of each verse and
-    // of each of its halves.
+    // of each of its halves, and what the page's capitals tell.
     var reading = { verses: null, language: null };
 
     function readVerses(elements) {
         if (sameList(reading.verses, elements))
             return reading;
-        var lines = [], lists = [], words = [], cuts = [], whole = [], heads = [], tails = [], i;
+        var lines = [], lists = [], words = [], cuts = [], kinds = [], whole = [], heads = [], tails = [];
+        var verseLines = [], verseLists = [], speech = false, i;
         for (i = 0; i < elements.length; i++) {
             if (framed(elements[i])) {
                 lines[i] = lineOf(elements[i]);
                 lists[i] = tokens(lines[i]);
+                verseLines.push(lines[i]);
+                verseLists.push(lists[i]);
                 words.push(wordsOf(lines[i], lists[i]));
+                speech = speech || speechAcross(lines[i]);
             }
         }
-        var language = languageOfWords(words), grammar = LANGUAGES[language] || null;
+        var language = languageOfWords(words), grammar = GRAMMARS[language] || null;
         for (i = 0; i < elements.length; i++) {
             cuts[i] = 0;
+            kinds[i] = '';
             whole[i] = heads[i] = tails[i] = null;
             if (!framed(elements[i]))
                 continue;
             var line = lines[i];
-            cuts[i] = breakOf(line, language, lists[i]);
+            // Only verse whose clauses the rules can read exchanges halves.
+            cuts[i] = speech || !grammar ? 0 : breakOf(line, language, lists[i]);
+            kinds[i] = cuts[i] ? tailKind(line, cuts[i], grammar) : '';
             if (grammar) {
                 whole[i] = pieceOf(line, grammar, lists[i]);
                 if (cuts[i]) {
@@ -1039,14 +1451,9 @@ var Tolvane = (function (root) {
                 }
             }
         }
-        reading = { verses: elements.slice(), language: language, grammar: grammar,
-                    cuts: cuts, whole: whole, heads: heads, tails: tails };
-        if (rootElement && typeof rootElement.setAttribute === 'function') {
-            if (language)
-                rootElement.setAttribute('lang', language);
-            else
-                rootElement.removeAttribute('lang');
-        }
+        reading = { verses: elements.slice(), language: language, grammar: grammar, cuts: cuts, kinds: kinds,
+                    whole: whole, heads: heads, tails: tails,
+                    capitals: capitalsOf(verseLines, verseLists) };
         return reading;
     }
 
@@ -1086,7 +1493,8 @@ var Tolvane = (function (root) {
             known = read.whole;
             grammar = read.grammar;
         }
-        var result = link(elements, known, source(), grammar);
+        var capitals = reading.capitals;
+        var result = link(elements, known, source(), grammar, capitals);
         if (fromPoem && !poem.explicit && poem.shown === result && elements.length >= 3) {
             for (var tries = 0; tries < 32 && result === poem.shown; tries++) {
                 moveOn();
@@ -1094,7 +1502,8 @@ var Tolvane = (function (root) {
                 poem.mixed = mixed.elements;
                 poem.known = mixed.known;
                 poem.order = drawOrder(poem.mixed.length, poem.anchors, poem.next);
-                result = link(picked(poem.mixed, poem.order), picked(poem.known, poem.order), poem.next, grammar);
+                result = link(picked(poem.mixed, poem.order), picked(poem.known, poem.order), poem.next, grammar,
+                              capitals);
             }
         }
         poem.order = null;
@@ -1134,13 +1543,20 @@ var Tolvane = (function (root) {
         },
         // One joint on its own: the verse as it follows before with a linking
         // word drawn from the seed, or null where none is put.
-        joint: function (before, verse, lang, seed, last) {
-            var grammar = LANGUAGES[lang];
-            return grammar ? linked(pieceOf(before, grammar), verse, pieceOf(verse, grammar), seededSource(String(seed)),
-                                    grammar, { last: last || null }) : null;
+        // page: the lines of the page it stands on, for what its capitals
+        // tell (by default, these two verses alone).
+        joint: function (before, verse, lang, seed, page) {
+            var grammar = GRAMMARS[lang];
+            if (!grammar)
+                return null;
+            page = page || [before, verse];
+            return linked(pieceOf(before, grammar), verse, pieceOf(verse, grammar), seededSource(String(seed)),
+                          grammar, capitalsOf(page, page.map(tokens)));
         },
-        // 'es', 'en' or null, for lines of verse (the detector on its own).
+        // The tag of the language of lines of verse, or null (the detector on its own).
         languageOf: languageOf,
+        // The tables the runtime reads, for the tests to read the same.
+        tables: { tongues: TONGUES, grammars: GRAMMARS, detection: DETECTION, exchange: EXCHANGE },
         language: function () {
             return reading.language;
         },

@@ -19,6 +19,8 @@
  * pauses; one reached with the keyboard answers the keys as buttons do.
  * A change of the address to another #semilla draws that poem.
  *
+ * The page's own words are Spanish, so its root element says lang="es";
+ * the poem says the language of its verses (lang="" where it is not told).
  * After each redraw the poem is made the page's main landmark, under a
  * heading that only assistive technology reads, and each of its verses a
  * block of its own (its line break kept inside it, so copied text still has
@@ -209,6 +211,7 @@ function poner_string_char(texto, buscado, nuevo) {
         if (!poemParagraph || poemParagraph.getAttribute('role') === 'main')
             return;
         poemParagraph.setAttribute('role', 'main');
+        poemParagraph.setAttribute('lang', (root.Tolvane && root.Tolvane.language()) || '');
         var verse = null, nodes = Array.prototype.slice.call(poemParagraph.childNodes);
         var blocks = doc.createDocumentFragment();
         for (var i = 0; i < nodes.length; i++) {
@@ -283,6 +286,7 @@ function poner_string_char(texto, buscado, nuevo) {
         if (bar)
             return;
         build();
+        doc.documentElement.setAttribute('lang', 'es');
         doc.documentElement.classList.add('tolvane-activo');
         new root.MutationObserver(keep).observe(doc.body, { childList: true });
         keep();
