@@ -22,7 +22,7 @@ const BAD = new Set(['ungrammatical', 'jarring', 'broken']);
 // floors the rules hold now, with links only before a verse that opens with
 // its subject and exchanges only of halves of one kind: under the goal of 2
 // links and 3 exchanged verses, which they do not reach.
-const LINKS_PER_100 = 1, EXCHANGES_PER_100 = 1;
+const LINKS_PER_100 = 0.8, EXCHANGES_PER_100 = 1;
 
 function verdicts() {
   const lines = fs.readFileSync(path.join(__dirname, 'judged', 'verdicts.tsv'), 'utf8').split('\n').filter(Boolean);

@@ -371,10 +371,15 @@ test('linking words go only where they read well', () => {
       // its subject elsewhere; one that holds ni or pero answers a verse
       // before it.
       'crecen al pie del castillo.', 'dej\u00f3 \u00e1 la puerta al entrar.', 'all\u00ed qued\u00f3 dormido,',
-      'con ella otra vez carg\u00f3,', 'la sombra viene, pero nadie', 'la voz calla ni la sombra viene']
+      'con ella otra vez carg\u00f3,', 'la sombra viene, pero nadie', 'la voz calla ni la sombra viene',
+      // One that opens with a clitic or no shows its subject only by its
+      // verb: a third person has it in another verse.
+      'se hizo un Lucifer.', 'no pierde su calidad.', 'lo sabe envolver.']
       .map((verse) => ['es', 'la tarde cae;', verse, null]),
     // No echo of a verse's first word, no word before a verse said again.
     ['es', 'y otra vez la tarde cae;', 'sus flores se abrir\u00e1n', null],
+    ['es', 'la tarde cae;', 'no puedes olvidarme', 'y no puedes olvidarme'],
+    ['es', 'la tarde cae;', 'te llam\u00e9 en la sombra', 'y te llam\u00e9 en la sombra'],
     ['en', 'Fallen cold and dead.', 'You\u2019ve fallen cold and dead.', null],
     ['es', 'es don Dinero.', 'Es don Dinero.', null],
     // (y before an i sound is e: see the tables' test; no verse opening

@@ -116,6 +116,7 @@ const EXPECTED = {
       'estos estas ese esa esos esas aquel aquella aquellos aquellas',
     answers: 'ni pero mas sino',
     participleAfter: '',
+    objectOpeners: 'me te se nos os le les lo no',
     notVerbs: 'a de en con por para sin y e o ni el la los las lo un una',
     tailOpeners: 'el la los las lo un una unos unas este esta estos estas ese esa esos esas aquel aquella ' +
       'aquellos aquellas a al en con por para sin sobre entre desde hasta hacia tras bajo ante contra yo ' +
@@ -150,6 +151,7 @@ const EXPECTED = {
       'those no every each some all one',
     answers: 'nor but yet',
     participleAfter: 'the a an and or my thy your his her its our their',
+    objectOpeners: '',
     tailOpeners: 'the a an this these those in on at by with from into upon for through under over to beneath ' +
       'above like i he she we they you thou it my thy your his her its our their one',
     clauseKinds: 'pronoun',
@@ -225,7 +227,7 @@ const CASES = {
     copulas: (r, w) => forms(withComma(r), 'es', `la tarde ${w} tambi\u00e9n,`, 'la sombra viene'),
     copulaAdverbs: (r, w) => forms(withComma(r), 'es', `la tarde es ${w},`, 'la sombra viene'),
     copulaHangs: (r, w) => forms(r, 'es', 'la tarde cae.', `la sombra est\u00e1 ${w} la tarde`),
-    common: (r, w) => forms(withComma(anyOpening(r)), 'es', 'la tarde cae,', `${cap(w)} sombra viene`),
+    common: (r, w) => forms(withComma(anyOpening(r)), 'es', 'la tarde cae,', `${cap(w)} puedes lejos`),
     names: (r, w) => forms(withComma(anyOpening(r)), 'es', 'La tarde cae,', `${cap(w)} viene`, ['La tarde cae,', `${cap(w)} viene`, 'Otra luz llega']),
     keepsCapital: (r, w) => forms(withComma(r), 'es', 'la tarde cae,', `${cap(w)} viene`),
     verbs: (r, w) => forms(withComma(r), 'es', 'la tarde cae,', `la sombra ${w} lejos`),
@@ -233,9 +235,10 @@ const CASES = {
     // its own: it counts in a verse before that ends in a semicolon.
     beforeVerb: (r, w) => forms(r, 'es', `la sombra ${w} aleja;`, 'la tarde cae'),
     notVerbs: (r, w) => forms(r, 'es', `la sombra se ${w} tarde;`, 'la tarde cae'),
-    clauseOpeners: (r, w) => forms(r, 'es', 'la tarde cae.', `${w} sombra viene`),
+    clauseOpeners: (r, w) => forms(r, 'es', 'la tarde cae.', `${w} puedes lejos`),
     answers: (r, w) => forms(r, 'es', 'la tarde cae.', `la sombra viene ${w} calla`),
     participleAfter: () => null,
+    objectOpeners: (r, w) => forms(r, 'es', 'la tarde cae.', `${w} vino lejos`),
     danglers: (r, w) => r.Tolvane.breakOf(`la voz canta clara ${w}, te lleva lejos`, 'es'),
     tailOpeners: (r, w) => r.Tolvane.breakOf(`la voz canta clara, ${w} mar serena`, 'es'),
     clauseKinds: (r) => r.Tolvane.breakOf('la voz clara, te lleva lejos', 'es'),
@@ -259,6 +262,7 @@ const CASES = {
     clauseOpeners: (r, w) => forms(withComma(r), 'en', 'the sun was high,', `${w} moon was low`),
     answers: (r, w) => forms(r, 'en', 'the sun was high.', `the moon was low ${w} far`),
     participleAfter: (r, w) => forms(r, 'en', 'the sun was high.', `the ${w} crowned moon`),
+    objectOpeners: () => null,
     danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, it is calm`, 'en'),
     tailOpeners: (r, w) => r.Tolvane.breakOf(`the voice sings clear, ${w} sea is calm`, 'en'),
     clauseKinds: (r) => r.Tolvane.breakOf('the voice so clear, he sings far', 'en'),

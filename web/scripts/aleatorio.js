@@ -622,6 +622,13 @@ var Tolvane = (function (root) {
                            'nosotras vosotros me te se nos os le les no mi mis tu tus su sus nuestro ' +
                            'nuestra nuestros nuestras este esta estos estas ese esa esos esas aquel aquella ' +
                            'aquellos aquellas'),
+        // A verse that opens with one of these (a clitic, no) names its
+        // subject only by its verb's person: a linking word goes before it
+        // only where the verb has the person of the poem's I or you (one of
+        // ownPerson's endings), not a third person whose subject is in
+        // another verse ("y se hizo un Lucifer", "y no pierde su calidad").
+        objectOpeners: set('me te se nos os le les lo no'),
+        ownPerson: /(?:s|mos|\u00e9)$/,
         notVerbs: set('a de en con por para sin y e o ni el la los las lo un una'),
         // ! and ? pair with the inverted marks that open them.
         invertedMarks: true,
@@ -679,6 +686,8 @@ var Tolvane = (function (root) {
         copulas: set('is are was were am be been seems'),
         copulaAdverbs: set('too also still'),
         copulaHangs: {},
+        objectOpeners: {},
+        ownPerson: null,
         common: set('the a an my your his her its our their this these those he she it we they you thou thy ' +
                     'there here then all no some every each one'),
         // (A verse that opens with a name opens no clause of its own here.)
@@ -1261,6 +1270,15 @@ var Tolvane = (function (root) {
         };
     }
 
+    // Whether words that open with an object or a negation show their
+    // subject by their verb's person.
+    function personShown(words, grammar) {
+        if (!grammar.objectOpeners[words[0]])
+            return true;
+        var at = verbAt(words, grammar, true);
+        return at >= 0 && grammar.ownPerson.test(words[at]);
+    }
+
     // Whether a copula of the words is followed at once by a word that
     // leaves it with no predicate of its own.
     function copulaHangs(words, grammar) {
@@ -1407,7 +1425,7 @@ var Tolvane = (function (root) {
             return null;
         var word = start.word, lower = word.toLowerCase();
         if (grammar.noWordBefore[lower] || hasAny(known.words, grammar.answers) || known.closes || known.setApart ||
-            known.inner || copulaHangs(known.lead, grammar))
+            known.inner || copulaHangs(known.lead, grammar) || !personShown(known.lead, grammar))
             return null;
         var lowerIt = false;
         if (word.charAt(0) !== lower.charAt(0) && !grammar.keepsCapital[lower]) {
