@@ -393,7 +393,8 @@ test('linking words go only where they read well', () => {
     ['en', 'The sun was shining on the sea;', 'Thou foster child of silence and slow time,', null],
     ['en', 'The sun was shining on the sea;', 'A forlorn and shipwrecked brother,', null],
     ['en', 'The sun was shining on the sea;', 'And thy song, nor ever can those trees be bare;', null],
-    ['en', 'Does the road wind uphill all the way?', 'you cannot miss that inn.', null],
+    // (Readers took an English verse after a question as going on with it.)
+    ['en', 'Does the road wind uphill all the way?', 'you cannot miss that inn.', 'And you cannot miss that inn.'],
     ...['Walrus and Carpenter walked', 'Oysters stood', 'O Oysters, come', 'which way to go', 'and shed a bitter tear',
       'of cabbages and kings', 'that they could get it clear', '\u201cTo come and spoil the fun!\u201d', 'to whom the bells',
       'Is it a dream', 'Here Captain! dear father!', 'God save the king', 'Break, break, break,',

@@ -294,21 +294,22 @@ test('every word of every table of the linking words and the breaks has a case t
 
 test('a verse of short items is a list whose halves move, past each of the list\'s thresholds', () => {
   const { exchange } = Tolvane.tables;
-  assert.deepStrictEqual([exchange.listItems, exchange.listItemWords], [3, 3]);
+  assert.deepStrictEqual([exchange.listItems, exchange.listItemWords], [2, 3]);
   for (const [verse, moves] of [
     ['\u00e1spero y tierno, liberal y esquivo, leal,', true],
-    ['\u00e1spero y tierno, liberal y esquivo,', false],
-    ['\u00e1spero y muy tierno, liberal y esquivo, leal,', false],
-    ['\u00e1spero y tierno, liberal y esquivo, leal', false],
+    ['\u00e1spero y tierno, liberal y esquivo,', true],
+    ['\u00e1spero y muy tierno, liberal y esquivo,', false],
+    ['\u00e1spero y tierno, liberal y muy esquivo, leal,', false],
+    ['\u00e1spero y tierno, liberal y esquivo', false],
   ])
     assert.strictEqual(Tolvane.breakOf(verse, 'es') > 0, moves, verse);
 });
 
 test('each linking word stands after each ending its table lists and after no other, and takes its other form before its sound', () => {
   const endings = { sentence: '.', semicolon: ';', comma: ',', pause: '...', question: '?' };
-  const listed = { sentence: true, semicolon: true };
-  for (const [lang, before, verse, sound] of [['es', 'la tarde cae', 'la sombra viene', ['hijo del agua canta', 'e hijo del agua canta']],
-    ['en', 'the sun was high', 'the moon was low', null]]) {
+  for (const [lang, before, verse, sound, listed] of [
+    ['es', 'la tarde cae', 'la sombra viene', ['hijo del agua canta', 'e hijo del agua canta'], { sentence: true, semicolon: true }],
+    ['en', 'the sun was high', 'the moon was low', null, { sentence: true, semicolon: true, question: true }]]) {
     for (const entry of grammars[lang].links) {
       assert.deepStrictEqual(Object.keys(entry.after).sort(), Object.keys(listed).sort(), entry.word);
       for (const [ending, mark] of Object.entries(endings)) {

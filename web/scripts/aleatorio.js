@@ -674,7 +674,10 @@ var Tolvane = (function (root) {
                    'not no never what which who when where how all so if then than there here have has had ' +
                    'do did will would shall could can thee thou thy o',
         links: [
-            { word: 'and', after: set('sentence semicolon') }
+            // After a question too: readers took the English verse after one
+            // as going on with the thought ("Does the road wind uphill all
+            // the way? / And they will not keep you standing at that door.").
+            { word: 'and', after: set('sentence semicolon question') }
         ],
         chance: { joints: 10, linked: 10 },
         // (A verse that opens with a conjunction, an auxiliary or a relative
@@ -788,8 +791,9 @@ var Tolvane = (function (root) {
     var DETECTION = { evidence: 3, margin: 1.5, votes: 0.75 };
     // Each half of a verse with a break keeps at least this many words.
     // And a verse of at least listItems items of at most listItemWords
-    // words each is a list.
-    var EXCHANGE = { halfWords: 2, listItems: 3, listItemWords: 3 };
+    // words each is a list (two are enough: "\u00e1spero y tierno, liberal y
+    // esquivo," read whole to readers with either half from another list).
+    var EXCHANGE = { halfWords: 2, listItems: 2, listItemWords: 3 };
 
     // ---- Breaks.
 
