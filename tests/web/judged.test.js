@@ -21,7 +21,7 @@ const BAD = new Set(['ungrammatical', 'jarring', 'broken']);
 // links only before a verse that opens with its subject and exchanges only
 // of halves of one kind or of lists: under the goal of 2 links and 3
 // exchanged verses, which no rule the verdicts bear out reaches yet.
-const LINKS_PER_100 = 0.85, EXCHANGES_PER_100 = 1.45;
+const LINKS_PER_100 = 0.85, EXCHANGES_PER_100 = 1.9;
 
 function verdicts() {
   const lines = fs.readFileSync(path.join(__dirname, 'judged', 'verdicts.tsv'), 'utf8').split('\n').filter(Boolean);

@@ -255,9 +255,8 @@ function tailsTaken(verses, seeds = 200) {
 }
 
 test('halves are exchanged only with halves of their kind', () => {
-  // A question's or an exclamation's end only after a head of one; a half
-  // that starts with a possessive, only where the same one began one; and
-  // a clause only for a clause, a phrase for a phrase.
+  // A question's or an exclamation's end only after a head of one; and a
+  // clause only for a clause, a phrase for a phrase.
   const verses = [
     'la sombra del \u00e1rbol, la luz del d\u00eda.',
     'el agua del r\u00edo, el viento del mar.',
@@ -278,6 +277,15 @@ test('halves are exchanged only with halves of their kind', () => {
     'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
   ];
   assert.deepStrictEqual(tailsTaken(shapes), [[1], [0], [2], [3], [4], [5]]);
+  // Halves that open with words of different kinds (a determiner, a
+  // preposition, a possessive) go to one another's verses.
+  const kinds = [
+    'la sombra del \u00e1rbol, la luz del d\u00eda.',
+    'el agua del r\u00edo, sin viento del mar.',
+    'la voz del monte, su canto lejano.',
+    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+  ];
+  assert.deepStrictEqual(tailsTaken(kinds), [[0, 1, 2], [0, 1, 2], [0, 1, 2], [3], [4]]);
 });
 
 test('a page with speech that runs over verses exchanges no half', () => {

@@ -504,17 +504,14 @@ var Tolvane = (function (root) {
         return s;
     }
 
-    // Each word of each kind, to its kind; and each word of own, to itself.
-    function kinds(byKind, own) {
+    // Each word of each kind, to its kind.
+    function kinds(byKind) {
         var s = {}, k, words, i;
         for (k in byKind) {
             words = byKind[k].split(' ');
             for (i = 0; i < words.length; i++)
                 s[words[i]] = k;
         }
-        words = own ? own.split(' ') : [];
-        for (i = 0; i < words.length; i++)
-            s[words[i]] = words[i];
         return s;
     }
 
@@ -639,8 +636,8 @@ var Tolvane = (function (root) {
         // A word in -ed after one of these is said of a noun, no verb.
         participleAfter: {},
         // A second half moves only where it opens with a word of these kinds,
-        // and only to a verse whose second half opens with a word of its
-        // kind (a possessive: with the same one). Any other opening hangs on
+        // and only to a verse whose second half opens with a word of a kind
+        // it pairs with (pairedKinds). Any other opening hangs on
         // its own first half too often: a conjunction ("| pero"), an
         // adjective that parts a noun phrase ("the slow, | dark hours"), a
         // noun that is the object of its verb ("no halla mi voz, | mi
@@ -650,8 +647,13 @@ var Tolvane = (function (root) {
             determiner: 'el la los las lo un una unos unas este esta estos estas ese esa esos esas aquel ' +
                         'aquella aquellos aquellas',
             preposition: 'a al en con por para sin sobre entre desde hasta hacia tras bajo ante contra',
-            pronoun: 'yo t\u00fa \u00e9l ella ellos ellas nosotros nosotras me te se le les nos'
-        }, 'mi mis tu tus su sus'),
+            pronoun: 'yo t\u00fa \u00e9l ella ellos ellas nosotros nosotras me te se le les nos',
+            possessive: 'mi mis tu tus su sus'
+        }),
+        // Second halves of these kinds go to one another's verses: readers
+        // found none of them broken where a half of one kind took the place
+        // of a half of another ("la luz del d\u00eda" for "sin ver la luz").
+        pairedKinds: set('determiner preposition pronoun possessive'),
         // Kinds of second half that are clauses of their own and move only
         // after a first half that is one ("The angels, | I lie down" is
         // none).
@@ -729,8 +731,10 @@ var Tolvane = (function (root) {
         tailOpeners: kinds({
             determiner: 'the a an this these those',
             preposition: 'in on at by with from into upon for through under over to beneath above like',
-            pronoun: 'i he she we they you thou it'
-        }, 'my thy your his her its our their one'),
+            pronoun: 'i he she we they you thou it',
+            possessive: 'my thy your his her its our their one'
+        }),
+        pairedKinds: set('determiner preposition pronoun possessive'),
         clauseKinds: set('pronoun'),
         // A second half that opens with one of these and holds no verb but
         // a participle is said of a noun of its own first half ("its voyage
@@ -957,7 +961,8 @@ var Tolvane = (function (root) {
         // And each half a clause or a phrase, as the other verse's: a tail
         // that hangs on its head's noun or verb goes to no head of another shape.
         var shape = (clauseOf(head, grammar).any ? 'c' : 'p') + (clauseOf(tail, grammar).any ? 'c' : 'p');
-        return closingMark(line) + ' ' + shape + ' ' + openerKind(line, cut, head, tail, grammar);
+        var kind = openerKind(line, cut, head, tail, grammar);
+        return closingMark(line) + ' ' + shape + ' ' + (grammar.pairedKinds[kind] ? 'paired' : kind);
     }
 
     // The line's text alone, its tags and entities left out. list is the
