@@ -142,7 +142,7 @@ test('each half keeps two words, a doubled word stays whole, and no half hangs o
     ['uno dos, tres', null],
     ['uno dos,| tres cuatro', null],
     ['her wild, wild eyes', 'en'],
-    ['her wild,| sad eyes', 'en'],
+    ['her wild,| the sad eyes', 'en'],
     ['Break, break, break,', 'en'],
     ['la sombra,| la sombra', 'es'],
     // Only the first mark: a later one leaves an aside in the first half.
@@ -154,7 +154,7 @@ test('each half keeps two words, a doubled word stays whole, and no half hangs o
     ['en que ard\u00edan en la sombra, las luci\u00e9rnagas', 'es'],
     ['antes que te derribe, olmo del Duero', 'es'],
     ['cuando la tarde cae, la sombra viene', 'es'],
-    ['la tarde cae,| cuando la sombra viene', 'es'],
+    ['la tarde fr\u00eda,| la sombra que viene', 'es'],
   ]);
 });
 
@@ -164,30 +164,30 @@ test('no break falls inside a pair of marks, and both halves hold whole pairs', 
     ['no puedo amarte. \u2014\u00a1Oh, dices mientras clavas', 'es'],
     ['\u00a1Oh excelso muro, oh torres coronadas', 'es'],
     ['de honor, de majestad, de gallard\u00eda!', 'es'],
-    ['\u00a1Ay!, dijo,| y se fue', 'es'],
+    ['\u00a1Ay!, triste,| la voz se fue', 'es'],
     ['\u00a1Ay!, dijo', 'es'],
     ['\u00bfqui\u00e9n, si no t\u00fa?, dime ahora', 'es'],
-    ['\u00bfes tu voz, amor?,| dime ahora', 'es'],
-    ['tu llano y sierra,| \u00a1oh patria!, \u00a1oh flor de Espa\u00f1a!', 'es'],
-    ['\u00abven aqu\u00ed, amor\u00bb,| dijo ella', 'es'],
-    ['dijo ella,| \u00abverde que te quiero\u00bb', 'es'],
+    ['\u00bfes tu voz, amor?,| la voz lejana', 'es'],
+    ['tu llano y sierra,| la patria, \u00a1oh flor de Espa\u00f1a!', 'es'],
+    ['\u00abven aqu\u00ed, amor\u00bb,| la voz lejana', 'es'],
+    ['la voz lejana,| \u00abla verde que te quiero\u00bb', 'es'],
     ['\u201cIt\u2019s very rude of him,\u201d she said,', 'en'],
-    ['They said,| \u201cit would be grand!\u201d', 'en'],
+    ['In the sea,| \u201cthe sky would be grand!\u201d', 'en'],
     ['\u201cIf seven maids, with seven mops', 'en'],
     ['"Oh, without shoes or socks,', 'en'],
-    ['He said,| "come here," and went', 'en'],
+    ['In the sea,| "the sky," and went', 'en'],
     ['the dogs\u2019 bones,| the cats', 'en'],
     ['a ray (of light, of dust) fell', 'es'],
     ['a ray [of light, of dust] fell', 'es'],
-    ['uno (dos),| tres cuatro', 'es'],
-    ['\u2014Por Dios te ruego,| buen marinero,', 'es'],
+    ['uno (dos),| la luz lejana', 'es'],
+    ['\u2014Por Dios te ruego,| el buen marinero,', 'es'],
     ['no puedo \u2014dijo, llorando\u2014 amarte', 'es'],
     ['Tembl\u00e9 una vez, - en la reja,', 'es'],
     ['of shoes, and ships, and sealing-wax', 'en'],
     ['&iexcl;Oh, dices mientras clavas', 'es'],
     ['&laquo;verde, que te quiero&raquo; dijo', 'es'],
     // Outside Spanish a lone ! or ? is punctuation, in Spanish half a pair.
-    ['all grand,| is it not? they said', 'en'],
+    ['all grand,| in the sea? they said', 'en'],
     ['all grand, is it not? they said', 'es'],
   ]);
 });
@@ -196,11 +196,11 @@ test('intercambiar_frases exchanges whole second halves and loses no character',
   const verses = [
     'Oh caminante, no hay camino,',
     'se hace camino al andar; golpe a golpe',
-    'verso a verso, paso a paso',
+    'verso a verso, por el camino',
     'el mar, la mar',
     '<b>negrita, sin corte</b>',
     'sin pausa alguna',
-    'la noche &amp; el d&iacute;a, juntos siempre',
+    'la noche &amp; el mar, por la tarde',
   ];
   const { Tolvane } = H.loadRuntime();
   const cuts = verses.map((v) => Tolvane.breakOf(v));
@@ -232,8 +232,9 @@ test('intercambiar_frases exchanges whole second halves and loses no character',
         exchanged++;
     });
   }
-  // Of the three verses whose halves are both phrases, one pair a poem (the
-  // two others have a clause in one half).
+  // Of the verses the Spanish rules cut, the two whose second halves open
+  // with a preposition swap them in every poem (el mar has no partner of
+  // its kind; the others hold a negation or open no half that moves).
   assert.strictEqual(exchanged, 600, `${exchanged} halves moved in 300 poems`);
 });
 
@@ -254,18 +255,17 @@ function tailsTaken(verses, seeds = 200) {
 }
 
 test('halves are exchanged only with halves of their kind', () => {
-  // A question's or an exclamation's end only after a head of one; a half
-  // that starts with a word it hangs by, only where that word began one;
-  // and a clause only for a clause, a phrase for a phrase.
+  // A question's or an exclamation's end only after a head of one; and a
+  // clause only for a clause, a phrase for a phrase.
   const verses = [
     'la sombra del \u00e1rbol, la luz del d\u00eda.',
     'el agua del r\u00edo, el viento del mar.',
-    'ya no viene nadie, ni la tarde llega.',
-    'no hay camino claro, ni la luna sale.',
-    'eres t\u00fa la sombra, \u00bfqui\u00e9n lo sabe?',
-    'es la noche larga, \u00bfqui\u00e9n la mira?',
-    'la tarde se muere, \u00a1qu\u00e9 dolor tan grande!',
-    'el d\u00eda se acaba, \u00a1qu\u00e9 pena tan honda!',
+    'viene la noche, su luz apagada.',
+    'llega la tarde, su sombra callada.',
+    'eres t\u00fa la sombra, \u00bfla luz lo sabe?',
+    'es la noche larga, \u00bfla voz la mira?',
+    'se muere la tarde, \u00a1la pena tan grande!',
+    'se acaba el d\u00eda, \u00a1la luz tan honda!',
   ];
   assert.deepStrictEqual(tailsTaken(verses), [[1], [0], [3], [2], [5], [4], [7], [6]]);
   const shapes = [
@@ -277,6 +277,15 @@ test('halves are exchanged only with halves of their kind', () => {
     'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
   ];
   assert.deepStrictEqual(tailsTaken(shapes), [[1], [0], [2], [3], [4], [5]]);
+  // Halves that open with words of different kinds (a determiner, a
+  // preposition, a possessive) go to one another's verses.
+  const kinds = [
+    'la sombra del \u00e1rbol, la luz del d\u00eda.',
+    'el agua del r\u00edo, sin viento del mar.',
+    'la voz del monte, su canto lejano.',
+    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+  ];
+  assert.deepStrictEqual(tailsTaken(kinds), [[0, 1, 2], [0, 1, 2], [0, 1, 2], [3], [4]]);
 });
 
 test('a page with speech that runs over verses exchanges no half', () => {
@@ -326,20 +335,24 @@ test('linking words go only where they read well', () => {
   // or null where no word may ever go before it]
   const cases = [
     // Capitals: a common word's capital is lowered, any other keeps the verse bare.
-    ['es', 'en tu balc\u00f3n sus nidos colgaban,', 'El mar de la ma\u00f1ana canta', 'y el mar de la ma\u00f1ana canta'],
+    ['es', 'en tu balc\u00f3n sus nidos colgaban;', 'El mar de la ma\u00f1ana canta', 'y el mar de la ma\u00f1ana canta'],
     ['es', 'se hace camino al andar.', 'El mar de la ma\u00f1ana canta', 'Y el mar de la ma\u00f1ana canta'],
-    ['es', 'la tarde cae,', 'Volver\u00e1n las oscuras golondrinas', null],
-    ['es', 'la tarde cae,', 'Juan no vino nunca', null],
-    ['es', 'la tarde cae,', 'ONU en la niebla', null],
-    ['es', 'la tarde cae,', 'EL mar', null],
-    // How the verse before ends: the word's capital, or no word at all.
-    ['es', 'aquellas que aprendieron nuestros nombres...', 'sus flores se abrir\u00e1n', 'y sus flores se abrir\u00e1n'],
-    ['es', 'caen como l\u00e1grimas del d\u00eda\u2026', 'sus flores se abrir\u00e1n', 'y sus flores se abrir\u00e1n'],
+    ['es', 'la tarde cae;', 'Volver\u00e1n las oscuras golondrinas', null],
+    ['es', 'la tarde cae;', 'Juan no vino nunca', null],
+    ['es', 'la tarde cae;', 'ONU en la niebla', null],
+    ['es', 'la tarde cae;', 'EL mar', null],
+    // How the verse before ends: the word's capital, or no word at all
+    // (after a pause, a question, a comma: the sentence may go on, or wait
+    // for its answer).
+    ['es', 'aquellas que aprendieron nuestros nombres...', 'sus flores se abrir\u00e1n', null],
+    ['es', 'caen como l\u00e1grimas del d\u00eda\u2026', 'sus flores se abrir\u00e1n', null],
     ['es', '\u00a1esas... no volver\u00e1n!', 'sus flores se abrir\u00e1n', 'Y sus flores se abrir\u00e1n'],
-    ['es', '\u00bfqui\u00e9n llama?...', 'la sombra viene', 'Y la sombra viene'],
+    ['es', '\u00bfqui\u00e9n llama?...', 'la sombra viene', null],
+    ['es', '\u00bfqui\u00e9n llama?', 'la sombra viene', null],
+    ['es', 'la tarde cae,', 'la sombra viene', null],
     ['es', 'se van las dichas sin fin;', 'yo s\u00e9 los nombres extra\u00f1os', 'y yo s\u00e9 los nombres extra\u00f1os'],
-    ['es', '<i>la tarde</i> cae,', '<b>la</b> sombra viene', 'y <b>la</b> sombra viene'],
-    ['es', 'la tarde cae \u00bb,', 'la sombra viene', 'y la sombra viene'],
+    ['es', '<i>la tarde</i> cae;', '<b>la</b> sombra viene', 'y <b>la</b> sombra viene'],
+    ['es', 'la tarde cae \u00bb;', 'la sombra viene', 'y la sombra viene'],
     ...['la tarde cae', 'la tarde:', 'la tarde \u2014', 'la tarde, \u00ab', '<b></b>', '']
       .map((before) => ['es', before, 'la sombra viene', null]),
     // A verse before whose sentence hangs.
@@ -361,27 +374,40 @@ test('linking words go only where they read well', () => {
       'esto es amor! quien lo prob\u00f3', 'la ma\u00f1ana de San Juan!', 'la tarde\u00bb, dijo', 'la sombra de la tarde)',
       'oh r\u00edo', 'ay de m\u00ed',
       // Fragments: no verb of their own.
-      'sus sabores.', 'por passado.', 'a dejar su ley.', 'ocho sobre diez.', 'y pensando que ha de durar']
-      .map((verse) => ['es', 'la tarde cae,', verse, null]),
+      'sus sabores.', 'por passado.', 'a dejar su ley.', 'ocho sobre diez.', 'y pensando que ha de durar',
+      // A verse that opens with its verb, an adverb or a preposition has
+      // its subject elsewhere; one that holds ni or pero answers a verse
+      // before it.
+      'crecen al pie del castillo.', 'dej\u00f3 \u00e1 la puerta al entrar.', 'all\u00ed qued\u00f3 dormido,',
+      'con ella otra vez carg\u00f3,', 'la sombra viene, pero nadie', 'la voz calla ni la sombra viene',
+      // One that opens with a clitic or no shows its subject only by its
+      // verb: a third person has it in another verse.
+      'se hizo un Lucifer.', 'no pierde su calidad.', 'lo sabe envolver.']
+      .map((verse) => ['es', 'la tarde cae;', verse, null]),
     // No echo of a verse's first word, no word before a verse said again.
-    ['es', 'y otra vez la tarde cae,', 'sus flores se abrir\u00e1n', null],
+    ['es', 'y otra vez la tarde cae;', 'sus flores se abrir\u00e1n', null],
+    ['es', 'la tarde cae;', 'no puedes olvidarme', 'y no puedes olvidarme'],
+    ['es', 'la tarde cae;', 'te llam\u00e9 en la sombra', 'y te llam\u00e9 en la sombra'],
+    ['en', 'Fallen cold and dead.', 'You\u2019ve fallen cold and dead.', null],
     ['es', 'es don Dinero.', 'Es don Dinero.', null],
-    // y before an i sound is e.
-    ['es', 'la tarde cae,', 'hijo del agua canta', 'e hijo del agua canta'],
-    ['es', 'la tarde cae,', 'isla del mar brilla', 'e isla del mar brilla'],
-    ['es', 'la tarde cae,', '\u00edntima voz canta', 'e \u00edntima voz canta'],
-    ['es', 'la tarde cae,', 'hielo en la fuente brilla', 'y hielo en la fuente brilla'],
-    ['es', 'la tarde cae,', 'hierba del campo crece', 'y hierba del campo crece'],
+    // (y before an i sound is e: see the tables' test; no verse opening
+    // with its subject starts with that sound.)
     // English: its own words, "I" keeps its capital.
-    ['en', 'The sun was shining on the sea,', 'The billows were smooth and bright', 'and the billows were smooth and bright'],
+    ['en', 'The sun was shining on the sea;', 'The billows were smooth and bright', 'and the billows were smooth and bright'],
     ['en', 'The middle of the night.', 'The moon was shining sulkily,', 'And the moon was shining sulkily,'],
     ['en', 'They said, it would be grand!', 'I doubt it, said the Carpenter,', 'And I doubt it, said the Carpenter,'],
-    ['en', 'The sun was shining on the sea,', 'the sun had shone with all his might', 'and the sun had shone with all his might'],
+    ['en', 'The sun was shining on the sea;', 'the sun had shone with all his might', 'and the sun had shone with all his might'],
+    ['en', 'The sun was shining on the sea;', 'Then must I knock, travel-sore and weak?', null],
+    ['en', 'The sun was shining on the sea;', 'Thou foster child of silence and slow time,', null],
+    ['en', 'The sun was shining on the sea;', 'A forlorn and shipwrecked brother,', null],
+    ['en', 'The sun was shining on the sea;', 'And thy song, nor ever can those trees be bare;', null],
+    // (Readers took an English verse after a question as going on with it.)
+    ['en', 'Does the road wind uphill all the way?', 'you cannot miss that inn.', 'And you cannot miss that inn.'],
     ...['Walrus and Carpenter walked', 'Oysters stood', 'O Oysters, come', 'which way to go', 'and shed a bitter tear',
       'of cabbages and kings', 'that they could get it clear', '\u201cTo come and spoil the fun!\u201d', 'to whom the bells',
       'Is it a dream', 'Here Captain! dear father!', 'God save the king', 'Break, break, break,',
       'shining with all his might', 'fallen cold and dead.', 'to the haven under the hill;']
-      .map((verse) => ['en', 'the sun was shining on the sea,', verse, null]),
+      .map((verse) => ['en', 'the sun was shining on the sea;', verse, null]),
     ...['If I should die,', 'It is some dream that on the deck,', 'When the sun was high,', '\u201cThe time has come,']
       .map((before) => ['en', before, 'the moon was shining', null]),
     ['en', 'But I with mournful tread,', 'the moon was shining', null],
@@ -395,31 +421,30 @@ test('linking words go only where they read well', () => {
 
 test('on a page whose verses start with a capital, a first capital is a name only where the page or the language says so', () => {
   const page = [
-    'Yo vengo de todas partes,', 'Arte soy entre las artes,', 'En los montes, monte soy.', 'Oigo la voz de Juan;',
-    'Juan no vino nunca', 'Por Dios que no vendr\u00e1', 'Volver\u00e1n las golondrinas',
+    'Yo vengo de todas partes;', 'Nuestros ojos miran la tarde,', 'En los montes, monte soy.', 'Oigo la voz de Vosotros;',
+    'Vosotros iban lejos', 'Por Dios que no vendr\u00e1', 'Volver\u00e1n las golondrinas',
   ];
   const cases = [
-    ['Yo vengo de todas partes,', 'Arte soy entre las artes,', 'y arte soy entre las artes,'],
-    ['Yo vengo de todas partes,', 'Volver\u00e1n las golondrinas', 'y volver\u00e1n las golondrinas'],
-    // Juan stands with its capital inside a verse; Dios is a name in Spanish.
-    ['Yo vengo de todas partes,', 'Juan no vino nunca', null],
-    ['Yo vengo de todas partes,', 'Dios no vino nunca', null],
+    ['Yo vengo de todas partes;', 'Nuestros ojos miran la tarde,', 'y nuestros ojos miran la tarde,'],
+    // Vosotros stands with its capital inside a verse; Dios is a name in Spanish.
+    ['Yo vengo de todas partes;', 'Vosotros iban lejos', null],
+    ['Yo vengo de todas partes;', 'Dios no vino nunca', null],
   ];
   for (const [before, verse, allowed] of cases)
     assert.deepStrictEqual(jointForms(before, verse, 'es', page), allowed && [allowed], `${before} / ${verse}`);
   // Where most verses start in lower case, a capital tells a name.
-  const lower = ['yo vengo de todas partes,', 'y hacia todas partes voy:', 'arte soy entre las artes,', 'Volver\u00e1n las golondrinas'];
+  const lower = ['yo vengo de todas partes;', 'y hacia todas partes voy:', 'arte soy entre las artes,', 'Nuestros ojos miran la tarde'];
   assert.strictEqual(jointForms(lower[0], lower[3], 'es', lower), null);
   // A page of half and half is not one of capitals.
-  const half = ['Yo vengo de todas partes,', 'y hacia todas partes voy:', 'arte soy entre las artes,', 'Volver\u00e1n las golondrinas'];
+  const half = ['Yo vengo de todas partes;', 'y hacia todas partes voy:', 'arte soy entre las artes,', 'Nuestros ojos miran la tarde'];
   assert.strictEqual(jointForms(half[0], half[3], 'es', half), null);
   const most = [...half, 'Oigo la voz,'];
-  assert.deepStrictEqual(jointForms(half[0], half[3], 'es', most), ['y volver\u00e1n las golondrinas']);
+  assert.deepStrictEqual(jointForms(half[0], half[3], 'es', most), ['y nuestros ojos miran la tarde']);
 });
 
 test('the share of the joints that take a word the table gives get one, never two in a row', () => {
   // Forty verses, no two alike (a verse said again takes no word).
-  const verses = Array.from({ length: 40 }, (_, k) => `la sombra ${'abcdefghijklmnopqrst'[k % 20].repeat(1 + (k >= 20))} cae de los \u00e1rboles,`);
+  const verses = Array.from({ length: 40 }, (_, k) => `la sombra ${'abcdefghijklmnopqrst'[k % 20].repeat(1 + (k >= 20))} cae de los \u00e1rboles;`);
   const run = H.runPage(page(verses), { location: location('#semilla=5') });
   let joints = 0, linked = 0;
   for (let poem = 0; poem < 200; poem++) {

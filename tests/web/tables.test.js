@@ -89,6 +89,7 @@ const EXPECTED = {
     conditional: 'si',
     copulas: 'es son era eran fue fueron soy eres somos est\u00e1 est\u00e1n estaba estaban estoy parece',
     copulaAdverbs: 'tambi\u00e9n tampoco ya a\u00fan as\u00ed',
+    copulaHangs: 'de',
     common: 'el la los las lo un una unos unas al a en con por para sin sobre entre hacia desde bajo tras se ' +
       'me te nos os le les su sus mi mis tu tus yo t\u00fa \u00e9l ella ellos ellas nosotros nosotras este ' +
       'esta esto estos estas ese esa eso esos esas aquel aquella aquello aquellos aquellas \u00e9sas \u00e9sos ' +
@@ -107,14 +108,22 @@ const EXPECTED = {
       'guardan habla hablan huye huyen juega juegan llora lloran llama llaman mueve mueven nace nacen pide ' +
       'piden pierde pierden piensa piensan recuerda recuerdan sale salen sube suben sue\u00f1a sue\u00f1an ' +
       'tiembla tiemblan toma toman trae traen vuela vuelan vuelve vuelven ama aman besa besan pone ponen oye ' +
-      'oyen mece mecen relumbra relumbran puebla pueblan persigue persiguen calla callan refrena esparce',
+      'oyen mece mecen relumbra relumbran puebla pueblan persigue persiguen calla callan refrena esparce puedes ' +
+      'tienes quieres sabes vas das ves dices haces sientes vives debe deben debes',
     beforeVerb: 'me te se nos os le les',
+    clauseOpeners: 'el la los las lo un una unos unas yo t\u00fa \u00e9l ella ellos ellas nosotros nosotras ' +
+      'vosotros me te se nos os le les no mi mis tu tus su sus nuestro nuestra nuestros nuestras este esta ' +
+      'estos estas ese esa esos esas aquel aquella aquellos aquellas',
+    answers: 'ni pero mas sino',
+    participleAfter: '',
+    objectOpeners: 'me te se nos os le les lo no',
     notVerbs: 'a de en con por para sin y e o ni el la los las lo un una',
-    keyedTails: 'ni sino',
-    clingers: 'de del',
+    tailOpeners: 'el la los las lo un una unos unas este esta estos estas ese esa esos esas aquel aquella ' +
+      'aquellos aquellas a al en con por para sin sobre entre desde hasta hacia tras bajo ante contra yo ' +
+      't\u00fa \u00e9l ella ellos ellas nosotros nosotras me te se le les nos mi mis tu tus su sus',
+    clauseKinds: 'pronoun',
     absolutes: '',
     negations: 'no ni nunca jam\u00e1s nadie nada tampoco',
-    contrasts: 'pero mas sino sin',
     danglers: 'a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre tras el ' +
       'la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus',
   },
@@ -125,6 +134,7 @@ const EXPECTED = {
     conditional: 'if unless',
     copulas: 'is are was were am be been seems',
     copulaAdverbs: 'too also still',
+    copulaHangs: '',
     common: 'the a an my your his her its our their this these those he she it we they you thou thy there here ' +
       'then all no some every each one',
     names: '',
@@ -133,17 +143,20 @@ const EXPECTED = {
       'hast doth dost wilt shalt canst comes goes lies lives gives takes makes sees says knows seems stands ' +
       'walks shines falls grows flows burns sleeps weeps dies loves calls hears sings flies rises floats ' +
       'declines denies lightens came went lay gave took made saw said knew stood fell grew slept wept died ' +
-      'heard sang flew told thought felt found kept brought bore sat ran began spoke shone',
-    beforeVerb: 'i he she we they thou never',
+      'heard sang flew told thought felt found kept brought bore sat ran began spoke shone cannot ve ll re',
+    beforeVerb: 'i he she we they never',
     notVerbs: 'to of in on at by with from into upon for through under over and or nor but the a an my thy ' +
-      'your his her its our their not no never too',
+      'your his her its our their not no never too still',
     clauseOpeners: 'i he she we they you thou it there the a an my his her its our their your thy this these ' +
-      'those no every each some all one then now here',
-    keyedTails: 'nor',
-    clingers: 'of',
+      'those no every each some all one',
+    answers: 'nor but yet',
+    participleAfter: 'the a an and or my thy your his her its our their',
+    objectOpeners: '',
+    tailOpeners: 'the a an this these those in on at by with from into upon for through under over to beneath ' +
+      'above like i he she we they you thou it my thy your his her its our their one',
+    clauseKinds: 'pronoun',
     absolutes: 'its his her their',
     negations: 'no not never nor nothing none nobody neither',
-    contrasts: 'but yet without',
     danglers: 'to of in on at by with from into upon for through under over unto the a an and or nor but that ' +
       'my thy your his her its our their',
   },
@@ -161,6 +174,29 @@ function forms(runtime, lang, before, verse, page) {
       seen.add(shown);
   }
   return seen.size ? [...seen].sort().join(' | ') : null;
+}
+
+// A runtime whose linking words stand after a comma too, for the rules that
+// hold there where a table lists it.
+function withComma(runtime) {
+  for (const grammar of Object.values(runtime.Tolvane.tables.grammars)) {
+    for (const entry of grammar.links)
+      entry.after.comma = true;
+  }
+  return runtime;
+}
+// And one where no word of a verse answers one before it.
+function noAnswers(runtime) {
+  for (const grammar of Object.values(runtime.Tolvane.tables.grammars))
+    grammar.answers = {};
+  return runtime;
+}
+// And one where a Spanish or English verse may take a word whatever it
+// opens with, for the rules behind that.
+function anyOpening(runtime) {
+  for (const grammar of Object.values(runtime.Tolvane.tables.grammars))
+    grammar.clauseOpeners = null;
+  return runtime;
 }
 
 // The tails each verse of a page ends with over many seeds: whether the
@@ -184,47 +220,54 @@ const FILLER = {
 };
 const CASES = {
   es: {
-    noWordBefore: (r, w) => forms(r, 'es', 'la tarde cae,', `${w} la sombra viene`),
-    hangs: (r, w) => [forms(r, 'es', `${w} la tarde cae,`, 'la sombra viene'), forms(r, 'es', `y la noche cae, ${w} la tarde cae,`, 'la sombra viene'),
-      forms(r, 'es', 'la tarde cae,', `la sombra ${w} viene`)],
+    noWordBefore: (r, w) => forms(withComma(anyOpening(noAnswers(r))), 'es', 'la tarde cae,', `${w} la sombra viene`),
+    hangs: (r, w) => [forms(withComma(r), 'es', `${w} la tarde cae,`, 'la sombra viene'), forms(withComma(r), 'es', `y la noche cae, ${w} la tarde cae,`, 'la sombra viene'),
+      forms(withComma(r), 'es', 'la tarde cae,', `la sombra ${w} viene`)],
     conditional: (r, w) => forms(r, 'es', `la tarde cae ${w} llueve;`, 'la sombra viene'),
-    copulas: (r, w) => forms(r, 'es', `la tarde ${w} tambi\u00e9n,`, 'la sombra viene'),
-    copulaAdverbs: (r, w) => forms(r, 'es', `la tarde es ${w},`, 'la sombra viene'),
-    common: (r, w) => forms(r, 'es', 'la tarde cae,', `${cap(w)} sombra viene`),
-    names: (r, w) => forms(r, 'es', 'La tarde cae,', `${cap(w)} viene`, ['La tarde cae,', `${cap(w)} viene`, 'Otra luz llega']),
-    keepsCapital: (r, w) => forms(r, 'es', 'la tarde cae,', `${cap(w)} viene`),
-    verbs: (r, w) => forms(r, 'es', 'la tarde cae,', `la sombra ${w} lejos`),
+    copulas: (r, w) => forms(withComma(r), 'es', `la tarde ${w} tambi\u00e9n,`, 'la sombra viene'),
+    copulaAdverbs: (r, w) => forms(withComma(r), 'es', `la tarde es ${w},`, 'la sombra viene'),
+    copulaHangs: (r, w) => forms(r, 'es', 'la tarde cae.', `la sombra est\u00e1 ${w} la tarde`),
+    common: (r, w) => forms(withComma(anyOpening(r)), 'es', 'la tarde cae,', `${cap(w)} puedes lejos`),
+    names: (r, w) => forms(withComma(anyOpening(r)), 'es', 'La tarde cae,', `${cap(w)} viene`, ['La tarde cae,', `${cap(w)} viene`, 'Otra luz llega']),
+    keepsCapital: (r, w) => forms(withComma(r), 'es', 'la tarde cae,', `${cap(w)} viene`),
+    verbs: (r, w) => forms(withComma(r), 'es', 'la tarde cae,', `la sombra ${w} lejos`),
     // A verb found by its pronoun tells a verse with a verb, not a clause of
     // its own: it counts in a verse before that ends in a semicolon.
     beforeVerb: (r, w) => forms(r, 'es', `la sombra ${w} aleja;`, 'la tarde cae'),
     notVerbs: (r, w) => forms(r, 'es', `la sombra se ${w} tarde;`, 'la tarde cae'),
-    keyedTails: (r, w) => exchanges(r, [`la voz clara, ${w} la mar serena`, 'el agua fr\u00eda, sola en el viento', ...FILLER.es]),
-    danglers: (r, w) => r.Tolvane.breakOf(`la voz clara ${w}, serena la mar`, 'es'),
-    clingers: (r, w) => r.Tolvane.breakOf(`la voz clara, ${w} la mar serena`, 'es'),
-    negations: (r, w) => r.Tolvane.breakOf(`la voz ${w} canta, pero la mar suena`, 'es'),
-    contrasts: (r, w) => r.Tolvane.breakOf(`la voz no canta, ${w} la mar suena`, 'es'),
+    clauseOpeners: (r, w) => forms(r, 'es', 'la tarde cae.', `${w} puedes lejos`),
+    answers: (r, w) => forms(r, 'es', 'la tarde cae.', `la sombra viene ${w} calla`),
+    participleAfter: () => null,
+    objectOpeners: (r, w) => forms(r, 'es', 'la tarde cae.', `${w} vino lejos`),
+    danglers: (r, w) => r.Tolvane.breakOf(`la voz canta clara ${w}, te lleva lejos`, 'es'),
+    tailOpeners: (r, w) => r.Tolvane.breakOf(`la voz canta clara, ${w} mar serena`, 'es'),
+    clauseKinds: (r) => r.Tolvane.breakOf('la voz clara, te lleva lejos', 'es'),
+    negations: (r, w) => r.Tolvane.breakOf(`la voz ${w} canta clara, la mar serena`, 'es'),
   },
   en: {
-    noWordBefore: (r, w) => forms(r, 'en', 'the sun was high,', `${w} the moon was low`),
-    hangs: (r, w) => [forms(r, 'en', `${w} the sun was high,`, 'the moon was low'),
-      forms(r, 'en', `and the night was long, ${w} the sun was high,`, 'the moon was low'),
-      forms(r, 'en', 'the sun was high,', `the moon ${w} was low`)],
+    noWordBefore: (r, w) => forms(withComma(r), 'en', 'the sun was high,', `${w} the moon was low`),
+    hangs: (r, w) => [forms(withComma(r), 'en', `${w} the sun was high,`, 'the moon was low'),
+      forms(withComma(r), 'en', `and the night was long, ${w} the sun was high,`, 'the moon was low'),
+      forms(withComma(r), 'en', 'the sun was high,', `the moon ${w} was low`)],
     conditional: (r, w) => forms(r, 'en', `the sun was high ${w} it rains;`, 'the moon was low'),
-    copulas: (r, w) => forms(r, 'en', `the sun ${w} too,`, 'the moon was low'),
-    copulaAdverbs: (r, w) => forms(r, 'en', `the sun was ${w},`, 'the moon was low'),
-    common: (r, w) => forms(r, 'en', 'the sun was high,', `${cap(w)} moon was low`),
-    names: (r, w) => forms(r, 'en', 'The sun was high,', `${cap(w)} came`, ['The sun was high,', `${cap(w)} came`, 'Another light']),
-    keepsCapital: (r, w) => forms(r, 'en', 'the sun was high,', `${w.toUpperCase()} came`),
-    verbs: (r, w) => forms(r, 'en', 'the sun was high,', `the moon ${w} low`),
-    beforeVerb: (r, w) => forms(r, 'en', 'the sun was high,', `the moon ${w} wander low`),
-    notVerbs: (r, w) => forms(r, 'en', 'the sun was high,', `we ${w}`),
-    clauseOpeners: (r, w) => forms(r, 'en', 'the sun was high,', `${w} moon was low`),
-    keyedTails: (r, w) => exchanges(r, [`the voice is clear, ${w} the sea is calm`, 'the water is cold, the wind is high', ...FILLER.en]),
-    danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, calm is the sea`, 'en'),
-    clingers: (r, w) => r.Tolvane.breakOf(`the voice is clear, ${w} the calm sea`, 'en'),
-    negations: (r, w) => r.Tolvane.breakOf(`the voice ${w} sings, but the sea is calm`, 'en'),
+    copulas: (r, w) => forms(withComma(r), 'en', `the sun ${w} too,`, 'the moon was low'),
+    copulaAdverbs: (r, w) => forms(withComma(r), 'en', `the sun was ${w},`, 'the moon was low'),
+    copulaHangs: () => null,
+    common: (r, w) => forms(withComma(anyOpening(r)), 'en', 'the sun was high,', `${cap(w)} moon was low`),
+    names: (r, w) => forms(withComma(anyOpening(r)), 'en', 'The sun was high,', `${cap(w)} came`, ['The sun was high,', `${cap(w)} came`, 'Another light']),
+    keepsCapital: (r, w) => forms(withComma(r), 'en', 'the sun was high,', `${w.toUpperCase()} came`),
+    verbs: (r, w) => forms(withComma(r), 'en', 'the sun was high,', `the moon ${w} low`),
+    beforeVerb: (r, w) => forms(withComma(r), 'en', 'the sun was high,', `the moon ${w} wander low`),
+    notVerbs: (r, w) => forms(withComma(noAnswers(r)), 'en', 'the sun was high,', `we ${w}`),
+    clauseOpeners: (r, w) => forms(withComma(r), 'en', 'the sun was high,', `${w} moon was low`),
+    answers: (r, w) => forms(r, 'en', 'the sun was high.', `the moon was low ${w} far`),
+    participleAfter: (r, w) => forms(r, 'en', 'the sun was high.', `the ${w} crowned moon`),
+    objectOpeners: () => null,
+    danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, it is calm`, 'en'),
+    tailOpeners: (r, w) => r.Tolvane.breakOf(`the voice sings clear, ${w} sea is calm`, 'en'),
+    clauseKinds: (r) => r.Tolvane.breakOf('the voice so clear, he sings far', 'en'),
+    negations: (r, w) => r.Tolvane.breakOf(`the voice ${w} sings clear, the sea so calm`, 'en'),
     absolutes: (r, w) => r.Tolvane.breakOf(`the ship is safe and sound, ${w} voyage closed and done`, 'en'),
-    contrasts: (r, w) => r.Tolvane.breakOf(`the voice never sings, ${w} the sea is calm`, 'en'),
   },
 };
 
@@ -249,25 +292,46 @@ test('every word of every table of the linking words and the breaks has a case t
   }
 });
 
-test('each linking word stands after each ending its table lists, and takes its other form before its sound', () => {
-  const endings = { sentence: '.', semicolon: ';', comma: ',', pause: '...' };
-  for (const [lang, before, verse, sound] of [['es', 'la tarde cae', 'la sombra viene', ['hijo del agua canta', 'e hijo del agua canta']],
-    ['en', 'the sun was high', 'the moon was low', null]]) {
+test('a verse of short items is a list whose halves move, past each of the list\'s thresholds', () => {
+  const { exchange } = Tolvane.tables;
+  assert.deepStrictEqual([exchange.listItems, exchange.listItemWords], [2, 3]);
+  for (const [verse, moves] of [
+    ['\u00e1spero y tierno, liberal y esquivo, leal,', true],
+    ['\u00e1spero y tierno, liberal y esquivo,', true],
+    ['\u00e1spero y muy tierno, liberal y esquivo,', false],
+    ['\u00e1spero y tierno, liberal y muy esquivo, leal,', false],
+    ['\u00e1spero y tierno, liberal y esquivo', false],
+  ])
+    assert.strictEqual(Tolvane.breakOf(verse, 'es') > 0, moves, verse);
+});
+
+test('each linking word stands after each ending its table lists and after no other, and takes its other form before its sound', () => {
+  const endings = { sentence: '.', semicolon: ';', comma: ',', pause: '...', question: '?' };
+  for (const [lang, before, verse, sound, listed] of [
+    ['es', 'la tarde cae', 'la sombra viene', ['hijo del agua canta', 'e hijo del agua canta'], { sentence: true, semicolon: true }],
+    ['en', 'the sun was high', 'the moon was low', null, { sentence: true, semicolon: true, question: true }]]) {
     for (const entry of grammars[lang].links) {
-      assert.deepStrictEqual(Object.keys(entry.after).sort(), Object.keys(endings).sort(), entry.word);
+      assert.deepStrictEqual(Object.keys(entry.after).sort(), Object.keys(listed).sort(), entry.word);
       for (const [ending, mark] of Object.entries(endings)) {
-        const runtime = H.loadRuntime();
-        const shown = forms(runtime, lang, before + mark, verse);
-        assert.strictEqual(shown, `${ending === 'sentence' ? cap(entry.word) : entry.word} ${verse}`, `${entry.word} after ${mark}`);
-        delete runtime.Tolvane.tables.grammars[lang].links.find((e) => e.word === entry.word).after[ending];
-        assert.strictEqual(forms(runtime, lang, before + mark, verse), null, `${entry.word} after ${mark}, not listed`);
+        const runtime = H.loadRuntime(), after = runtime.Tolvane.tables.grammars[lang].links.find((e) => e.word === entry.word).after;
+        const closed = ending === 'sentence' || ending === 'question';
+        const word = `${closed ? cap(entry.word) : entry.word} ${verse}`;
+        assert.strictEqual(forms(runtime, lang, before + mark, verse), listed[ending] ? word : null, `${entry.word} after ${mark}`);
+        if (listed[ending])
+          delete after[ending];
+        else
+          after[ending] = true;
+        assert.strictEqual(forms(runtime, lang, before + mark, verse), listed[ending] ? null : word, `${entry.word} after ${mark}, listed or not`);
       }
     }
     if (sound) {
-      const runtime = H.loadRuntime();
-      assert.strictEqual(forms(runtime, lang, before + ',', sound[0]), sound[1]);
-      delete runtime.Tolvane.tables.grammars[lang].links[0].sounds;
-      assert.notStrictEqual(forms(runtime, lang, before + ',', sound[0]), sound[1]);
+      // (A verse opening with its subject, as a link needs, starts with no
+      // such sound in the tables as they are: the rule is read with one.)
+      const runtime = H.loadRuntime(), grammar = runtime.Tolvane.tables.grammars[lang];
+      grammar.clauseOpeners[sound[0].split(' ')[0]] = true;
+      assert.strictEqual(forms(runtime, lang, before + '.', sound[0]), cap(sound[1]));
+      delete grammar.links[0].sounds;
+      assert.notStrictEqual(forms(runtime, lang, before + '.', sound[0]), cap(sound[1]));
     }
   }
 });

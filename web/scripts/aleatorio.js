@@ -504,6 +504,17 @@ var Tolvane = (function (root) {
         return s;
     }
 
+    // Each word of each kind, to its kind.
+    function kinds(byKind) {
+        var s = {}, k, words, i;
+        for (k in byKind) {
+            words = byKind[k].split(' ');
+            for (i = 0; i < words.length; i++)
+                s[words[i]] = k;
+        }
+        return s;
+    }
+
     var SPANISH = {
         tag: 'es',
         stopWords: 'el la los las lo un una unos unas y de del al en con por para sin sobre entre hasta desde ' +
@@ -516,9 +527,13 @@ var Tolvane = (function (root) {
         // and are given: pero, o, ni and the subordinators (mientras,
         // cuando, aunque, como; but, or, nor, while, when, though, as) need
         // a reading of the verse's sense and its verbs, and read wrong to a
-        // native reader too often without one.
+        // native reader too often without one. Only after a verse that
+        // closes its sentence or its clause: a verse ending in a comma or
+        // a pause leaves too often its sentence waiting for what follows
+        // ("Puede el dolor, la sa\u00f1a m\u00e1s violenta,"), and the verse
+        // after a question reads as its answer.
         links: [
-            { word: 'y', after: set('sentence semicolon comma pause'),
+            { word: 'y', after: set('sentence semicolon'),
               sounds: [[/^h?[i\u00ed](?![aeiou\u00e1\u00e9\u00f3\u00fa])/, 'e']] }
         ],
         // Of this many joints where a word may stand, this many take one.
@@ -546,6 +561,11 @@ var Tolvane = (function (root) {
         // ("dizque era tambi\u00e9n,").
         copulas: set('es son era eran fue fueron soy eres somos est\u00e1 est\u00e1n estaba estaban estoy parece'),
         copulaAdverbs: set('tambi\u00e9n tampoco ya a\u00fan as\u00ed'),
+        // A verse whose copula is followed at once by one of these has its
+        // predicate in another verse ("la dura causa est\u00e1 de su
+        // aflicci\u00f3n", the end of a question asked before it): no
+        // linking word goes before it.
+        copulaHangs: set('de'),
         // Words that take a capital only where a sentence or a verse starts,
         // on a page whose verses do not start with a capital by convention.
         common: set('el la los las lo un una unos unas al a en con por para sin sobre entre hacia desde bajo ' +
@@ -577,35 +597,72 @@ var Tolvane = (function (root) {
                    'mueve mueven nace nacen pide piden pierde pierden piensa piensan recuerda recuerdan sale ' +
                    'salen sube suben sue\u00f1a sue\u00f1an tiembla tiemblan toma toman trae traen vuela ' +
                    'vuelan vuelve vuelven ama aman besa besan pone ponen oye oyen mece mecen relumbra ' +
-                   'relumbran puebla pueblan persigue persiguen calla callan refrena esparce'),
+                   'relumbran puebla pueblan persigue persiguen calla callan refrena esparce puedes tienes ' +
+                   'quieres sabes vas das ves dices haces sientes vives debe deben debes'),
         // (-\u00eda only after c or b: -d\u00eda, -r\u00eda, -s\u00eda end many nouns;
         // -\u00e9 of three letters or more: the first person, mud\u00e9, llegar\u00e9.)
         verbEndings: /(?:..\u00e9|c\u00eda|b\u00eda|aba|abas|\u00e1bamos|aban|\u00edan|\u00f3|i\u00f3|aron|ieron|ar\u00e1|ar\u00e1n|er\u00e1|er\u00e1n|ir\u00e1|ir\u00e1n|ar\u00eda|er\u00eda|ir\u00eda|ar\u00edan|er\u00edan|ir\u00edan)$/,
         beforeVerb: set('me te se nos os le les'),
         // A verb found only by the pronoun before it may be a subjunctive
         // that hangs on a verse elsewhere ("y te convierta en melena"): it
-        // shows a verb, not a clause of the verse's own.
+        // shows a verb, not a clause of the verse's own, unless its subject
+        // stands before the pronoun ("el mismo amor me abrasa").
         pronounVerbIsOwn: false,
         subjectFirst: false,
-        // Spanish clauses open with any word (the verb, often).
-        clauseOpeners: null,
+        // A verse that opens with its verb, an adverb or a preposition
+        // has its subject elsewhere ("Y crecen al pie del castillo", "Y
+        // dej\u00f3 \u00e1 la puerta"): after y it is given a wrong one. A
+        // linking word goes only before a verse that opens with its subject
+        // (a pronoun, a determiner and its noun) or with a clitic or a
+        // negation before its verb.
+        clauseOpeners: set('el la los las lo un una unos unas yo t\u00fa \u00e9l ella ellos ellas nosotros ' +
+                           'nosotras vosotros me te se nos os le les no mi mis tu tus su sus nuestro ' +
+                           'nuestra nuestros nuestras este esta estos estas ese esa esos esas aquel aquella ' +
+                           'aquellos aquellas'),
+        // A verse that opens with one of these (a clitic, no) names its
+        // subject only by its verb's person: a linking word goes before it
+        // only where the verb has the person of the poem's I or you (one of
+        // ownPerson's endings), not a third person whose subject is in
+        // another verse ("y se hizo un Lucifer", "y no pierde su calidad").
+        objectOpeners: set('me te se nos os le les lo no'),
+        ownPerson: /(?:s|mos|\u00e9)$/,
         notVerbs: set('a de en con por para sin y e o ni el la los las lo un una'),
         // ! and ? pair with the inverted marks that open them.
         invertedMarks: true,
-        // A second half that starts with one of these goes only where a half
-        // that starts with the same word was: it needs the negation before it
-        // ("no corta el mar, sino vuela").
-        keyedTails: set('ni sino'),
-        // A second half that starts with one of these hangs on a noun of its
-        // own first half ("llena de perfumes, | de murmullos"): it moves
-        // nowhere.
-        clingers: set('de del'),
+        // A verse that holds one of these answers something said before it
+        // ("ni era llena de gracia", "pero era"): no linking word goes
+        // before it.
+        answers: set('ni pero mas sino'),
+        // A word in -ed after one of these is said of a noun, no verb.
+        participleAfter: {},
+        // A second half moves only where it opens with a word of these kinds,
+        // and only to a verse whose second half opens with a word of a kind
+        // it pairs with (pairedKinds). Any other opening hangs on
+        // its own first half too often: a conjunction ("| pero"), an
+        // adjective that parts a noun phrase ("the slow, | dark hours"), a
+        // noun that is the object of its verb ("no halla mi voz, | mi
+        // pensamiento medio"), the de that hangs on a noun ("llena de
+        // perfumes, | de murmullos").
+        tailOpeners: kinds({
+            determiner: 'el la los las lo un una unos unas este esta estos estas ese esa esos esas aquel ' +
+                        'aquella aquellos aquellas',
+            preposition: 'a al en con por para sin sobre entre desde hasta hacia tras bajo ante contra',
+            pronoun: 'yo t\u00fa \u00e9l ella ellos ellas nosotros nosotras me te se le les nos',
+            possessive: 'mi mis tu tus su sus'
+        }),
+        // Second halves of these kinds go to one another's verses: readers
+        // found none of them broken where a half of one kind took the place
+        // of a half of another ("la luz del d\u00eda" for "sin ver la luz").
+        pairedKinds: set('determiner preposition pronoun possessive'),
+        // Kinds of second half that are clauses of their own and move only
+        // after a first half that is one ("The angels, | I lie down" is
+        // none).
+        clauseKinds: set('pronoun'),
         absolutes: {},
-        // A first half that holds one of these and a second half that opens
-        // with one of contrasts are a pair ("no corta el mar, sino vuela"):
-        // neither moves.
+        // A verse that holds one of these moves no half: the negation has
+        // its answer in the other half ("no corta el mar, sino vuela"), or
+        // its object ("no halla mi voz, mi pensamiento medio").
         negations: set('no ni nunca jam\u00e1s nadie nada tampoco'),
-        contrasts: set('pero mas sino sin'),
         // A first half that ends in one of these hangs: it is no half.
         danglers: set('a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre ' +
                       'tras el la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus'),
@@ -619,7 +676,10 @@ var Tolvane = (function (root) {
                    'not no never what which who when where how all so if then than there here have has had ' +
                    'do did will would shall could can thee thou thy o',
         links: [
-            { word: 'and', after: set('sentence semicolon comma pause') }
+            // After a question too: readers took the English verse after one
+            // as going on with the thought ("Does the road wind uphill all
+            // the way? / And they will not keep you standing at that door.").
+            { word: 'and', after: set('sentence semicolon question') }
         ],
         chance: { joints: 10, linked: 10 },
         // (A verse that opens with a conjunction, an auxiliary or a relative
@@ -630,6 +690,9 @@ var Tolvane = (function (root) {
         conditional: set('if unless'),
         copulas: set('is are was were am be been seems'),
         copulaAdverbs: set('too also still'),
+        copulaHangs: {},
+        objectOpeners: {},
+        ownPerson: null,
         common: set('the a an my your his her its our their this these those he she it we they you thou thy ' +
                     'there here then all no some every each one'),
         // (A verse that opens with a name opens no clause of its own here.)
@@ -642,31 +705,42 @@ var Tolvane = (function (root) {
                    'says knows seems stands walks shines falls grows flows burns sleeps weeps dies loves ' +
                    'calls hears sings flies rises floats declines denies lightens came went lay gave took ' +
                    'made saw said knew stood fell grew slept wept died heard sang flew told thought felt ' +
-                   'found kept brought bore sat ran began spoke shone'),
+                   'found kept brought bore sat ran began spoke shone cannot ve ll re'),
         verbEndings: /^[a-z]{3,}ed$/,
         // After these a verse's next word is its verb, unless it is one of
         // the words that never are (notVerbs): "I doubt", "the moon never
         // beams".
-        beforeVerb: set('i he she we they thou never'),
+        // (Not thou: "Thou foster child of silence" is a call.)
+        beforeVerb: set('i he she we they never'),
         pronounVerbIsOwn: true,
         // A verse that opens with its verb has its subject elsewhere ("and
         // went envying her and me"): it is no clause of its own.
         subjectFirst: true,
         // And an English clause of its own opens with its subject: a pronoun
         // or a determiner ("and walk the deck my Captain lies" has none).
+        // (Not then, now, here: a verb after them is often put before its
+        // subject, "Then must I knock".)
         clauseOpeners: set('i he she we they you thou it there the a an my his her its our their your thy this ' +
-                           'these those no every each some all one then now here'),
+                           'these those no every each some all one'),
         notVerbs: set('to of in on at by with from into upon for through under over and or nor but the a an ' +
-                      'my thy your his her its our their not no never too'),
+                      'my thy your his her its our their not no never too still'),
         invertedMarks: false,
-        keyedTails: set('nor'),
-        clingers: set('of'),
+        answers: set('nor but yet'),
+        // ("a forlorn and shipwrecked brother")
+        participleAfter: set('the a an and or my thy your his her its our their'),
+        tailOpeners: kinds({
+            determiner: 'the a an this these those',
+            preposition: 'in on at by with from into upon for through under over to beneath above like',
+            pronoun: 'i he she we they you thou it',
+            possessive: 'my thy your his her its our their one'
+        }),
+        pairedKinds: set('determiner preposition pronoun possessive'),
+        clauseKinds: set('pronoun'),
         // A second half that opens with one of these and holds no verb but
         // a participle is said of a noun of its own first half ("its voyage
         // closed and done"): it moves nowhere.
         absolutes: set('its his her their'),
         negations: set('no not never nor nothing none nobody neither'),
-        contrasts: set('but yet without'),
         danglers: set('to of in on at by with from into upon for through under over unto the a an and or ' +
                       'nor but that my thy your his her its our their'),
         same: {}
@@ -705,7 +779,14 @@ var Tolvane = (function (root) {
                    'v\u00f3s meu mi\u00f1a teu t\u00faa seu s\u00faa polo pola xa tam\u00e9n moito cando ' +
                    'onde quen isto iso dun dunha nun nunha co coa lle lles'
     };
-    var TONGUES = [SPANISH, ENGLISH, FRENCH, ITALIAN, PORTUGUESE, GERMAN, GALICIAN];
+    // And Latin, whose et, non, te, me and qui are taken for French or
+    // Italian otherwise.
+    var LATIN = {
+        tag: '',
+        stopWords: 'et est non ad cum quod qui quae sed ut nec atque aut per sub tibi mihi nos vos sic iam nunc ' +
+                   'tum hic haec hoc ille illa quid quis sunt erat esse ab ex enim neque nil nihil tu te me'
+    };
+    var TONGUES = [SPANISH, ENGLISH, FRENCH, ITALIAN, PORTUGUESE, GERMAN, GALICIAN, LATIN];
     // The languages whose verse takes linking words, by tag.
     var GRAMMARS = { es: SPANISH, en: ENGLISH };
     // A language is told only with this many words' worth of evidence, this
@@ -713,7 +794,10 @@ var Tolvane = (function (root) {
     // verses that lean one way leaning its way.
     var DETECTION = { evidence: 3, margin: 1.5, votes: 0.75 };
     // Each half of a verse with a break keeps at least this many words.
-    var EXCHANGE = { halfWords: 2 };
+    // And a verse of at least listItems items of at most listItemWords
+    // words each is a list (two are enough: "\u00e1spero y tierno, liberal y
+    // esquivo," read whole to readers with either half from another list).
+    var EXCHANGE = { halfWords: 2, listItems: 2, listItemWords: 3 };
 
     // ---- Breaks.
 
@@ -811,9 +895,12 @@ var Tolvane = (function (root) {
     }
 
     // Whether both halves of the line cut there hold words enough, the cut
-    // does not part a doubled word ("wild, wild eyes"), and the first half
-    // neither hangs on its last word nor opens a clause that needs its own
-    // second half ("en que ard\u00edan en la sombra,").
+    // does not part a doubled word ("wild, wild eyes"), the second half opens
+    // with a word of a kind that moves, the verse holds no negation, and the
+    // first half neither hangs on its last word (a determiner, a
+    // preposition, a verb whose object is in the second half) nor opens a
+    // clause that needs its own second half ("en que ard\u00edan en la
+    // sombra,").
     function wholeHalves(line, cut, grammar) {
         var head = letterWordsOfText(line.slice(0, cut)), tail = letterWordsOfText(line.slice(cut));
         var last = head[head.length - 1];
@@ -821,12 +908,26 @@ var Tolvane = (function (root) {
             return false;
         if (!grammar)
             return true;
-        // A second half that is a linking word and a phrase coordinates with
-        // its own first half ("naturaleza el uso, y curso el da\u00f1o").
         var absolute = grammar.absolutes[tail[0]] && verbAt(tail, grammar, true, true) < 0;
-        return !(grammar.danglers[last] || grammar.clingers[tail[0]] || absolute || opensClause(head, grammar) ||
-                 (grammar.contrasts[tail[0]] && hasAny(head, grammar.negations)) ||
-                 (isLinkWord(grammar, tail[0]) && !clauseOf(tail, grammar).any));
+        return !(!openerKind(line, cut, head, tail, grammar) || grammar.danglers[last] ||
+                 verbAt([last], grammar, false) >= 0 || absolute || opensClause(head, grammar) ||
+                 (hasAny(head.concat(tail), grammar.negations) &&
+                  !(clauseOf(head, grammar).any && clauseOf(tail, grammar).any)));
+    }
+
+    // The kind of word the line's second half opens with, for the halves it
+    // may go to: 'list' where neither half holds a verb and the verse is a
+    // closed list of short items ("\u00e1spero, tierno, | liberal,
+    // esquivo,"); else the kind tailOpeners gives, or undefined.
+    function openerKind(line, cut, head, tail, grammar) {
+        var items = plainText(line).replace(/[\s.,;:!?\u2026]+$/, '').split(/[,;]/);
+        var short = items.length >= EXCHANGE.listItems;
+        for (var i = 0; i < items.length && short; i++)
+            short = letterWordsOfText(items[i]).length <= EXCHANGE.listItemWords;
+        if (short && endOf(line, tokens(line)) !== 'flow' && !clauseOf(head, grammar).any && !clauseOf(tail, grammar).any)
+            return 'list';
+        var kind = grammar.tailOpeners[tail[0]];
+        return grammar.clauseKinds[kind] && !clauseOf(head, grammar).any ? undefined : kind;
     }
 
     // Whether the word is one of the language's linking words, in any form.
@@ -860,8 +961,8 @@ var Tolvane = (function (root) {
         // And each half a clause or a phrase, as the other verse's: a tail
         // that hangs on its head's noun or verb goes to no head of another shape.
         var shape = (clauseOf(head, grammar).any ? 'c' : 'p') + (clauseOf(tail, grammar).any ? 'c' : 'p');
-        var keyed = grammar.keyedTails[tail[0]];
-        return closingMark(line) + ' ' + shape + (keyed ? ' ' + tail[0] : '');
+        var kind = openerKind(line, cut, head, tail, grammar);
+        return closingMark(line) + ' ' + shape + ' ' + (grammar.pairedKinds[kind] ? 'paired' : kind);
     }
 
     // The line's text alone, its tags and entities left out. list is the
@@ -1067,7 +1168,8 @@ var Tolvane = (function (root) {
         return null;
     }
 
-    // How the verse ends: 'sentence' (. ! ?, and a pause after ! or ?),
+    // How the verse ends: 'question' (?, and a pause after it), 'sentence'
+    // (. !, and a pause after !),
     // 'pause' (... or the ellipsis sign), 'semicolon', 'comma', 'flow' (a
     // word), or null where no word may follow (a colon, a dash, an opening
     // mark, no text at all).
@@ -1089,9 +1191,11 @@ var Tolvane = (function (root) {
             return null;
         var dots = /(?:\.\.+|\u2026)[.\u2026]*$/.exec(text);
         if (dots)
-            return /[!?]$/.test(text.slice(0, dots.index)) ? 'sentence' : 'pause';
+            return /\?$/.test(text.slice(0, dots.index)) ? 'question' : /!$/.test(text.slice(0, dots.index)) ? 'sentence' : 'pause';
         var ch = text.charAt(text.length - 1);
-        if (/[.!?]/.test(ch))
+        if (ch === '?')
+            return 'question';
+        if (/[.!]/.test(ch))
             return 'sentence';
         if (ch === ';')
             return 'semicolon';
@@ -1175,6 +1279,25 @@ var Tolvane = (function (root) {
         };
     }
 
+    // Whether words that open with an object or a negation show their
+    // subject by their verb's person.
+    function personShown(words, grammar) {
+        if (!grammar.objectOpeners[words[0]])
+            return true;
+        var at = verbAt(words, grammar, true);
+        return at >= 0 && grammar.ownPerson.test(words[at]);
+    }
+
+    // Whether a copula of the words is followed at once by a word that
+    // leaves it with no predicate of its own.
+    function copulaHangs(words, grammar) {
+        for (var i = 0; i + 1 < words.length; i++) {
+            if (grammar.copulas[words[i]] && grammar.copulaHangs[words[i + 1]])
+                return true;
+        }
+        return false;
+    }
+
     // Whether the words end in a copula and at most an adverb or two.
     function waitsForPredicate(words, grammar) {
         for (var i = words.length - 1; i >= 0; i--) {
@@ -1199,7 +1322,8 @@ var Tolvane = (function (root) {
     function verbAt(words, grammar, pronouns, listedOnly) {
         for (var i = 0; i < words.length; i++) {
             var w = words[i];
-            if (grammar.verbs[w] || (!listedOnly && grammar.verbEndings.test(w)) ||
+            var ending = !listedOnly && grammar.verbEndings.test(w) && !(i > 0 && grammar.participleAfter[words[i - 1]]);
+            if (grammar.verbs[w] || ending ||
                 (pronouns && i > 0 && grammar.beforeVerb[words[i - 1]] && !grammar.notVerbs[w]))
                 return i;
         }
@@ -1211,6 +1335,10 @@ var Tolvane = (function (root) {
     // whether it holds a verb at all.
     function clauseOf(words, grammar) {
         var at = verbAt(words, grammar, grammar.pronounVerbIsOwn), opens = words.length;
+        var subject = grammar.clauseOpeners && grammar.clauseOpeners[words[0]] && !grammar.beforeVerb[words[0]];
+        var afterSubject = subject ? verbAt(words, grammar, true) : -1;
+        if (afterSubject >= 2 && (at < 0 || afterSubject < at))
+            at = afterSubject;
         for (var i = 0; i < words.length && opens === words.length; i++) {
             if (grammar.hangs[words[i]] || grammar.conditional[words[i]])
                 opens = i;
@@ -1305,7 +1433,8 @@ var Tolvane = (function (root) {
         if (!start)
             return null;
         var word = start.word, lower = word.toLowerCase();
-        if (grammar.noWordBefore[lower] || known.closes || known.setApart || known.inner)
+        if (grammar.noWordBefore[lower] || hasAny(known.words, grammar.answers) || known.closes || known.setApart ||
+            known.inner || copulaHangs(known.lead, grammar) || !personShown(known.lead, grammar))
             return null;
         var lowerIt = false;
         if (word.charAt(0) !== lower.charAt(0) && !grammar.keepsCapital[lower]) {
@@ -1317,16 +1446,18 @@ var Tolvane = (function (root) {
                 return null;
             lowerIt = true;
         }
-        var end = before.end;
+        var end = before.end, closed = end === 'sentence' || end === 'question';
         // After a verse whose sentence hangs: a quotation, an exclamation or a
         // speaker's turn still open, a condition still open, or a clause that
         // waits for the rest of its sentence.
-        if (!end || before.opens || before.turn || (end !== 'sentence' && before.conditional) ||
+        if (!end || before.opens || before.turn || (!closed && before.conditional) ||
             (end === 'comma' && (opensClause(before.words, grammar) || hasAny(before.lastClause, grammar.hangs) ||
                                  waitsForPredicate(before.lastClause, grammar))))
             return null;
-        // A verse said again (a refrain) takes no word after itself.
-        if (known.words.join(' ') === before.words.join(' '))
+        // A verse said again (a refrain, or its words again in a longer
+        // verse: "Fallen cold and dead. / And you've fallen cold and dead.")
+        // takes no word after itself.
+        if (before.words.length && before.words.every(function (w) { return known.words.indexOf(w) >= 0; }))
             return null;
         // Two clauses to join: no word before a fragment or a verse that
         // joins two clauses already (", y"), nor after a verse ending in a
@@ -1335,7 +1466,7 @@ var Tolvane = (function (root) {
         // its sentence.
         var clauseBefore = clauseOf(before.words, grammar);
         if (!clauseOf(known.lead, grammar).own || known.coordinated ||
-            (end === 'comma' ? !clauseBefore.own : end !== 'sentence' && !clauseBefore.any))
+            (end === 'comma' ? !clauseBefore.own : !closed && !clauseBefore.any))
             return null;
         var echoes = {};
         echoes[sameWord(grammar, lower)] = true;
@@ -1357,7 +1488,7 @@ var Tolvane = (function (root) {
             var at = start.letterAt - start.insertAt;
             rest = rest.slice(0, at) + rest.charAt(at).toLowerCase() + rest.slice(at + 1);
         }
-        return verse.slice(0, start.insertAt) + (end === 'sentence' ? capital(chosen) : chosen) + ' ' + rest;
+        return verse.slice(0, start.insertAt) + (closed ? capital(chosen) : chosen) + ' ' + rest;
     }
 
     // The poem's text from its elements: each framed element's line and line
