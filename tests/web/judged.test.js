@@ -21,7 +21,7 @@ const BAD = new Set(['ungrammatical', 'jarring', 'broken']);
 // links only before a verse that opens with its subject and exchanges only
 // of halves of one kind or of lists: under the goal of 2 links and 3
 // exchanged verses, which no rule the verdicts bear out reaches yet.
-const LINKS_PER_100 = 0.85, EXCHANGES_PER_100 = 1.9;
+const LINKS_PER_100 = 0.75, EXCHANGES_PER_100 = 1.6;
 
 function verdicts() {
   const lines = fs.readFileSync(path.join(__dirname, 'judged', 'verdicts.tsv'), 'utf8').split('\n').filter(Boolean);
@@ -75,7 +75,8 @@ test('no joint or exchanged verse the readers judged bad comes back, and links a
   assert.deepStrictEqual([...again.values()], [], 'joints and exchanged verses judged bad, drawn again');
   const per100 = (n, of) => (100 * n) / of;
   t.diagnostic(`per 100 verses of the Spanish and English texts: ${per100(links, verses).toFixed(2)} links, ` +
-    `${per100(exchanges, verses).toFixed(2)} exchanged`);
+    `${per100(exchanges, verses).toFixed(2)} exchanged; over all the texts: ${per100(links, all).toFixed(2)} links, ` +
+    `${per100(exchanges, all).toFixed(2)} exchanged`);
   assert.ok(per100(links, all) >= LINKS_PER_100, `${links} linking words in ${all} verses`);
   assert.ok(per100(exchanges, all) >= EXCHANGES_PER_100, `${exchanges} exchanged verses in ${all} verses`);
 });

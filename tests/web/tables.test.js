@@ -126,6 +126,7 @@ const EXPECTED = {
     negations: 'no ni nunca jam\u00e1s nadie nada tampoco',
     danglers: 'a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre tras el ' +
       'la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus',
+    leaders: 'de del',
   },
   en: {
     noWordBefore: '',
@@ -159,6 +160,7 @@ const EXPECTED = {
     negations: 'no not never nor nothing none nobody neither',
     danglers: 'to of in on at by with from into upon for through under over unto the a an and or nor but that ' +
       'my thy your his her its our their',
+    leaders: 'of',
   },
 };
 
@@ -240,6 +242,7 @@ const CASES = {
     participleAfter: () => null,
     objectOpeners: (r, w) => forms(r, 'es', 'la tarde cae.', `${w} vino lejos`),
     danglers: (r, w) => r.Tolvane.breakOf(`la voz canta clara ${w}, te lleva lejos`, 'es'),
+    leaders: (r, w) => r.Tolvane.breakOf(`${w} la voz canta clara, la mar serena`, 'es'),
     tailOpeners: (r, w) => r.Tolvane.breakOf(`la voz canta clara, ${w} mar serena`, 'es'),
     clauseKinds: (r) => r.Tolvane.breakOf('la voz clara, te lleva lejos', 'es'),
     negations: (r, w) => r.Tolvane.breakOf(`la voz ${w} canta clara, la mar serena`, 'es'),
@@ -264,6 +267,7 @@ const CASES = {
     participleAfter: (r, w) => forms(r, 'en', 'the sun was high.', `the ${w} crowned moon`),
     objectOpeners: () => null,
     danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, it is calm`, 'en'),
+    leaders: (r, w) => r.Tolvane.breakOf(`${w} the voice so clear, the sea so calm`, 'en'),
     tailOpeners: (r, w) => r.Tolvane.breakOf(`the voice sings clear, ${w} sea is calm`, 'en'),
     clauseKinds: (r) => r.Tolvane.breakOf('the voice so clear, he sings far', 'en'),
     negations: (r, w) => r.Tolvane.breakOf(`the voice ${w} sings clear, the sea so calm`, 'en'),

@@ -666,6 +666,10 @@ var Tolvane = (function (root) {
         // A first half that ends in one of these hangs: it is no half.
         danglers: set('a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre ' +
                       'tras el la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus'),
+        // A verse whose first half opens with one of these goes on from the
+        // verse before it ("de eco ronco, una voz pura"): given another
+        // second half, it leans on nothing.
+        leaders: set('de del'),
         same: { e: 'y' }
     };
 
@@ -743,6 +747,7 @@ var Tolvane = (function (root) {
         negations: set('no not never nor nothing none nobody neither'),
         danglers: set('to of in on at by with from into upon for through under over unto the a an and or ' +
                       'nor but that my thy your his her its our their'),
+        leaders: set('of'),
         same: {}
     };
 
@@ -909,7 +914,7 @@ var Tolvane = (function (root) {
         if (!grammar)
             return true;
         var absolute = grammar.absolutes[tail[0]] && verbAt(tail, grammar, true, true) < 0;
-        return !(!openerKind(line, cut, head, tail, grammar) || grammar.danglers[last] ||
+        return !(!openerKind(line, cut, head, tail, grammar) || grammar.danglers[last] || grammar.leaders[head[0]] ||
                  verbAt([last], grammar, false) >= 0 || absolute || opensClause(head, grammar) ||
                  (hasAny(head.concat(tail), grammar.negations) &&
                   !(clauseOf(head, grammar).any && clauseOf(tail, grammar).any)));
