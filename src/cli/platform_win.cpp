@@ -35,7 +35,8 @@ static DWORD WriteAll(HANDLE hFile, const char *pb, size_t cb) {
 std::string WriteFileBeside(const std::string &target, const void *pb,
                             size_t cb, std::string &why) {
     // "C:\" stays the root, not the drive's current folder.
-    std::string folder = target.substr(0, target.find_last_of("\\/:") + 1);
+    std::string folder =
+        target.substr(0, target.find_last_of(kPathSeparators) + 1);
     char szTemp[MAX_PATH];
     // The system makes the file under a name that no file has yet.
     if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "tlv", 0,

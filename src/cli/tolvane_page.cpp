@@ -314,13 +314,12 @@ struct Undo {
     std::string folder;
     bool done = false;
     ~Undo() {
+        if (done)
+            return;
         std::error_code ignored;
         for (NewFile &file : files)
-            fs::remove(done          ? ""
-                       : file.placed ? file.target
-                                     : file.temp,
-                       ignored);
-        fs::remove(done ? "" : folder, ignored);
+            fs::remove(file.placed ? file.target : file.temp, ignored);
+        fs::remove(folder, ignored);
     }
 };
 

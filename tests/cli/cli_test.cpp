@@ -887,8 +887,7 @@ TEST_F(Cli, AFailedFlushOrRenameAtAnyStepLeavesTheOldFiles) {
             Invocation run{{"--with-scripts", "in.txt", "out.html"},
                            dir.string()};
             run.env = {"LD_PRELOAD=" WRITE_FAULTS,
-                       "TOLVANE_FAIL=" + call + ":" + std::to_string(n),
-                       "TOLVANE_RENAME_LOG=" + Path("../renames-" + call)};
+                       "TOLVANE_FAIL=" + call + ":" + std::to_string(n)};
             Outcome o = Start(run);
             EXPECT_EQ(o.code, 1) << o.err;
             EXPECT_TRUE(Has(o.err, "Input/output error: nothing written"))
@@ -908,8 +907,6 @@ TEST_F(Cli, AFailedFlushOrRenameAtAnyStepLeavesTheOldFiles) {
     for (std::string line; std::getline(in, line);)
         order.push_back(line);
     fs::remove(log);
-    fs::remove(Path("../renames-fsync"));
-    fs::remove(Path("../renames-rename"));
     ASSERT_EQ(int(order.size()), files);
     EXPECT_EQ(order.back(), "out.html");
 }

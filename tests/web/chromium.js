@@ -6,7 +6,7 @@ const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { tempDir } = require('./helpers.js');
-const { track, profileDir, removeProfile } = require('./processes.js');
+const { deadline, track, profileDir, removeProfile } = require('./processes.js');
 
 const CHROMIUM = process.env.CHROMIUM || 'chromium';
 
@@ -90,13 +90,6 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
     }
   });
 
-  function deadline(promise, what) {
-    let timer;
-    return Promise.race([promise, new Promise((_, reject) => {
-      timer = setTimeout(() => reject(new Error(`timed out: ${what}`)), timeoutMs);
-    })]).finally(() => clearTimeout(timer));
-  }
-
   function send(method, params = {}, sessionId) {
     const id = nextId++;
     const message = { id, method, params };
@@ -104,7 +97,7 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
       message.sessionId = sessionId;
     const reply = new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
     toBrowser.write(JSON.stringify(message) + '\0');
-    return deadline(reply, method);
+    return deadline(reply, method, timeoutMs);
   }
 
   function once(method, sessionId) {
@@ -116,7 +109,7 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
         }
       };
       listeners.push(listener);
-    }), method);
+    }), method, timeoutMs);
   }
 
   async function newPage({ scripts = true } = {}) {

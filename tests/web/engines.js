@@ -170,9 +170,10 @@ function browserForFile(options) {
 }
 
 async function dumpDom(address, virtualMs) {
-  checkProgram();
-  if (name === 'chromium')
+  if (name === 'chromium') {
+    checkProgram();
     return require('./chromium.js').dumpDom(address, virtualMs);
+  }
   const browser = await openBrowser();
   try {
     const page = await browser.newPage();

@@ -166,26 +166,13 @@ static int FindBoxes(BoxQuery *q) {
     return q->nFound;
 }
 
-typedef struct {
-    BoxQuery *q;
-    int nWanted;
-} BoxCount;
+static BOOL OneBoxUp(void *pv) { return FindBoxes(pv) == 1; }
 
-static BOOL BoxesCounted(void *pv) {
-    BoxCount *c = pv;
-    return FindBoxes(c->q) == c->nWanted;
-}
-
-/* Waits until exactly n dialogs of the program with that owner (and
-   caption) are up. */
-static BOOL WaitForBoxes(BoxQuery *q, int n) {
-    BoxCount c = {q, n};
-    return WaitFor(BoxesCounted, &c);
-}
-
+/* Waits until exactly one dialog of the program with that owner (and
+   caption) is up. */
 static HWND WaitForBox(HWND hwndOwner, const char *pszCaption) {
     BoxQuery q = {hwndOwner, pszCaption, {0}, 0};
-    return WaitForBoxes(&q, 1) ? q.hwndFound[0] : NULL;
+    return WaitFor(OneBoxUp, &q) ? q.hwndFound[0] : NULL;
 }
 
 static BOOL WindowGone(void *pv) { return !IsWindow((HWND)pv); }
@@ -212,9 +199,9 @@ static void Dismiss(HWND hwndBox) {
         Fail("the box did not close on OK");
 }
 
-/* Checks a message box: its text, whether it shows an icon, and that OK is
-   its only button. */
-static void CheckBox(HWND hwndBox, const char *pszText, BOOL fIcon) {
+/* Checks a message box: its text, that it shows an icon, and that OK is its
+   only button. */
+static void CheckBox(HWND hwndBox, const char *pszText) {
     static const int idOthers[] = {IDCANCEL, IDABORT, IDRETRY,
                                    IDIGNORE, IDYES,   IDNO};
     HWND hwndText = GetDlgItem(hwndBox, IDC_BOXTEXT);
@@ -228,8 +215,8 @@ static void CheckBox(HWND hwndBox, const char *pszText, BOOL fIcon) {
     if (hwndIcon)
         SendMessageTimeoutA(hwndIcon, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG,
                             dwTimeout, &hIcon);
-    if ((hIcon != 0) != fIcon)
-        Fail(fIcon ? "the box shows no icon" : "the box shows an icon");
+    if (!hIcon)
+        Fail("the box shows no icon");
     HWND hwndOk = GetDlgItem(hwndBox, IDOK);
     if (!hwndOk || !IsWindowVisible(hwndOk))
         Fail("the box has no OK button");
@@ -409,7 +396,7 @@ static void ExpectFailureBox(const char *pszText) {
              pszText);
         return;
     }
-    CheckBox(hwndBox, pszText, TRUE);
+    CheckBox(hwndBox, pszText);
     Dismiss(hwndBox);
 }
 

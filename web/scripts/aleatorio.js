@@ -498,7 +498,7 @@ var Tolvane = (function (root) {
 
     function set(words) {
         var s = {};
-        words = typeof words === 'string' ? words.split(' ') : words;
+        words = words.split(' ');
         for (var i = 0; i < words.length; i++)
             s[words[i]] = true;
         return s;
@@ -991,12 +991,16 @@ var Tolvane = (function (root) {
         return last === '?' || last === '!' ? last : '';
     }
 
+    // A verse that opens a speaker's turn: a dash, or a hyphen or two and a
+    // blank.
+    var TURN_AT = /^\s*(?:[\u2014\u2013]|--?\s)/;
+
     // Whether the verse opens a speaker's turn with a dash or leaves a
     // quotation open (or closes one it did not open): such speech may run
     // over verses the page lists anywhere, so no half of its page moves.
     function speechAcross(line) {
         var text = plainText(line), count = function (re) { return (text.match(re) || []).length; };
-        return /^\s*(?:[\u2014\u2013]|--?\s)/.test(text) || count(/"/g) % 2 === 1 ||
+        return TURN_AT.test(text) || count(/"/g) % 2 === 1 ||
                count(/\u00ab/g) !== count(/\u00bb/g) || count(/\u201c/g) !== count(/\u201d/g);
     }
 
@@ -1259,7 +1263,7 @@ var Tolvane = (function (root) {
             leadsWithLink: isLinkWord(grammar, words[0]),
             opens: loose.opens,
             closes: loose.closes,
-            turn: /^\s*(?:[\u2014\u2013]|--?\s)/.test(shown)
+            turn: TURN_AT.test(shown)
         };
     }
 
