@@ -81,6 +81,6 @@ static void BM_LoadAndSave(benchmark::State &state) {
 // Up to the largest file the open command takes.
 BENCHMARK(BM_LoadAndSave)
     ->RangeMultiplier(8)
-    ->Range(64 << 10, 16 << 20)
+    ->Range(64 << 10, TEXT_MAX_BYTES)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);

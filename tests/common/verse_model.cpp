@@ -34,6 +34,8 @@ bool GoodHexEscape(const std::string &s, size_t i) {
     return k > i + 2 && k < s.size() && s[k] == '}';
 }
 
+} // namespace
+
 bool IsScriptEnd(const std::string &s, size_t i) {
     static const std::string kEnd = "</script";
     if (s.size() - i < kEnd.size())
@@ -45,8 +47,6 @@ bool IsScriptEnd(const std::string &s, size_t i) {
     }
     return true;
 }
-
-} // namespace
 
 void delchar(char *psz, int32_t i) {
     std::memmove(psz + i, psz + i + 1, std::strlen(psz + i + 1) + 1);

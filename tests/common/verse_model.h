@@ -27,6 +27,10 @@ struct Line {
 // lines with nothing left dropped.
 std::vector<Line> CleanLines(const std::string &text);
 
+// Whether "</script", in any case, starts at s[i]: the page writes it
+// "<\/script".
+bool IsScriptEnd(const std::string &s, size_t i);
+
 // A cleaned line as it must stand between the quotes of its string.
 std::string Escape(const std::string &line);
 

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace oracle {
 
@@ -37,20 +36,6 @@ void AppendCodePoint(std::u16string &out, unsigned long cp) {
         out += char16_t(0xD800 + (cp >> 10));
         out += char16_t(0xDC00 + (cp & 0x3FF));
     }
-}
-
-bool StartsWithNoCase(const std::string &s, size_t i, const char *word) {
-    size_t n = std::strlen(word);
-    if (s.size() - i < n)
-        return false;
-    for (size_t k = 0; k < n; k++) {
-        char c = s[i + k];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != word[k])
-            return false;
-    }
-    return true;
 }
 
 // Whether the backslash at s[i] begins a \x or \u that the engine accepts.
@@ -297,7 +282,7 @@ std::string CheckPoemCommand(const std::string &typed, unsigned seed) {
     const std::string list =
         after.substr(head.size(), after.size() - head.size() - tail.size());
     for (size_t i = 0; i < list.size(); i++)
-        if (StartsWithNoCase(list, i, "</script"))
+        if (model::IsScriptEnd(list, i))
             return "the verse list holds </script at byte " + std::to_string(i);
 
     size_t i = 0;
