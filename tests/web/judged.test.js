@@ -17,11 +17,11 @@ after(() => fs.rmSync(dir, { recursive: true, force: true }));
 const SEEDS = Array.from({ length: 300 }, (_, k) => k + 1);
 const BAD = new Set(['ungrammatical', 'jarring', 'broken']);
 // Per 100 verses of all the texts, those in languages that take neither
-// links nor exchanges too. These are the floors the rules reach now, with
-// links only before a verse that opens with its subject and exchanges only
-// of halves of one kind or of lists: under the goal of 2 links and 3
-// exchanged verses, which no rule the verdicts bear out reaches yet.
-const LINKS_PER_100 = 0.75, EXCHANGES_PER_100 = 1.6;
+// links nor exchanges too. These are the floors the rules reach now: links
+// above the goal of 2, since a verse that may take a word is moved after
+// one it may follow; exchanged verses under the goal of 3, with halves
+// exchanged only with halves of one kind or of lists.
+const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 1.4;
 
 function verdicts() {
   const lines = fs.readFileSync(path.join(__dirname, 'judged', 'verdicts.tsv'), 'utf8').split('\n').filter(Boolean);

@@ -232,10 +232,11 @@ test('intercambiar_frases exchanges whole second halves and loses no character',
         exchanged++;
     });
   }
-  // Of the verses the Spanish rules cut, the two whose second halves open
-  // with a preposition swap them in every poem (el mar has no partner of
-  // its kind; the others hold a negation or open no half that moves).
-  assert.strictEqual(exchanged, 600, `${exchanged} halves moved in 300 poems`);
+  // Of the verses the Spanish rules cut, the three whose second halves open
+  // with a preposition or a determiner exchange them in every poem: three
+  // of a kind go round, none keeps its own (the others hold a negation or
+  // open no half that moves).
+  assert.strictEqual(exchanged, 900, `${exchanged} halves moved in 300 poems`);
 });
 
 // The second half each verse ends with, over many seeds: for each verse, the
@@ -278,14 +279,15 @@ test('halves are exchanged only with halves of their kind', () => {
   ];
   assert.deepStrictEqual(tailsTaken(shapes), [[1], [0], [2], [3], [4], [5]]);
   // Halves that open with words of different kinds (a determiner, a
-  // preposition, a possessive) go to one another's verses.
+  // preposition, a possessive) go to one another's verses; three go round,
+  // so that none keeps its own.
   const kinds = [
     'la sombra del \u00e1rbol, la luz del d\u00eda.',
     'el agua del r\u00edo, sin viento del mar.',
     'la voz del monte, su canto lejano.',
     'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
   ];
-  assert.deepStrictEqual(tailsTaken(kinds), [[0, 1, 2], [0, 1, 2], [0, 1, 2], [3], [4]]);
+  assert.deepStrictEqual(tailsTaken(kinds), [[1, 2], [0, 2], [0, 1], [3], [4]]);
 });
 
 test('a page with speech that runs over verses exchanges no half', () => {
@@ -465,6 +467,39 @@ test('the share of the joints that take a word the table gives get one, never tw
   const { chance } = run.context.Tolvane.tables.grammars.es;
   const share = linked / joints, expected = chance.linked / chance.joints;
   assert.ok(Math.abs(share - expected) < 0.03, `${linked} of ${joints}, not ${expected}`);
+});
+
+test('a verse that may take a linking word after one other verse is moved to follow it, by the chance the table gives', () => {
+  // Only el viento may take a word, and only after la tarde cae: the others
+  // open with a preposition and end in a comma.
+  const verses = ['la tarde cae.', 'el viento canta en la sierra', 'por el camino de la sierra,',
+    'en la noche de los campos,', 'con la luz de la ma\u00f1ana,', 'sin el canto de los p\u00e1jaros,',
+    'desde la orilla del r\u00edo,', 'hacia la sombra de los montes,'];
+  const joined = (run) => {
+    const poems = new Set();
+    let linked = 0;
+    for (let poem = 0; poem < 100; poem++) {
+      const body = run.draw();
+      poems.add(body);
+      const shown = versesOf(body, verses);
+      shown.forEach((s, i) => {
+        if (s.linked !== null) {
+          assert.strictEqual(shown[i - 1].verse, verses[0]);
+          linked++;
+        }
+      });
+    }
+    return { linked, poems: poems.size };
+  };
+  const always = joined(H.runPage(page(verses), { location: location('#semilla=7') }));
+  assert.strictEqual(always.linked, 100);
+  assert.ok(always.poems > 90, `${always.poems} poems of 100 differ`);
+  // With no chance of a move, the two meet only where the order puts them
+  // (about one poem in eight).
+  const never = H.runPage(page(verses), { location: location('#semilla=7') });
+  never.context.Tolvane.tables.grammars.es.chance.moved = 0;
+  const random = joined(never);
+  assert.ok(random.linked > 3 && random.linked < 30, `${random.linked} links in 100 poems`);
 });
 
 test('poner_string_char replaces every occurrence literally, left to right', () => {

@@ -109,11 +109,13 @@ const EXPECTED = {
       'piden pierde pierden piensa piensan recuerda recuerdan sale salen sube suben sue\u00f1a sue\u00f1an ' +
       'tiembla tiemblan toma toman trae traen vuela vuelan vuelve vuelven ama aman besa besan pone ponen oye ' +
       'oyen mece mecen relumbra relumbran puebla pueblan persigue persiguen calla callan refrena esparce puedes ' +
-      'tienes quieres sabes vas das ves dices haces sientes vives debe deben debes',
+      'tienes quieres sabes vas das ves dices haces sientes vives debe deben debes hubo habr\u00e1',
     beforeVerb: 'me te se nos os le les',
     clauseOpeners: 'el la los las lo un una unos unas yo t\u00fa \u00e9l ella ellos ellas nosotros nosotras ' +
       'vosotros me te se nos os le les no mi mis tu tus su sus nuestro nuestra nuestros nuestras este esta ' +
       'estos estas ese esa esos esas aquel aquella aquellos aquellas',
+    verbOpeners: 'hay hab\u00eda hubo habr\u00e1',
+    otherPerson: 'fu\u00e9 pudo hizo dijo vino dio vio hubo',
     answers: 'ni pero mas sino',
     participleAfter: '',
     objectOpeners: 'me te se nos os le les lo no',
@@ -127,9 +129,10 @@ const EXPECTED = {
     danglers: 'a ante bajo con contra de del desde en entre hacia hasta para por seg\u00fan sin sobre tras el ' +
       'la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus',
     leaders: 'de del',
+    persons: 'yo me mi mis m\u00ed t\u00fa te ti tu tus',
   },
   en: {
-    noWordBefore: '',
+    noWordBefore: 'an\u2019 an\'',
     hangs: 'when whenever while as though although because since until till where who whom whose which that ' +
       'what whatever so such how why',
     conditional: 'if unless',
@@ -150,6 +153,7 @@ const EXPECTED = {
       'your his her its our their not no never too still',
     clauseOpeners: 'i he she we they you thou it there the a an my his her its our their your thy this these ' +
       'those no every each some all one',
+    notSubjects: 'more longer',
     answers: 'nor but yet',
     participleAfter: 'the a an and or my thy your his her its our their',
     objectOpeners: '',
@@ -161,6 +165,7 @@ const EXPECTED = {
     danglers: 'to of in on at by with from into upon for through under over unto the a an and or nor but that ' +
       'my thy your his her its our their',
     leaders: 'of',
+    persons: 'i me my mine myself thou thee thy thine thyself you your',
   },
 };
 
@@ -216,6 +221,8 @@ function exchanges(runtime, verses) {
 
 // For each language and table, what a word of it does: a result that holds
 // with the word in the table and changes without it.
+// A possessive of the other person than the word's.
+const other = (lang, w) => ({ es: { first: 'tu', second: 'mi' }, en: { first: 'thy', second: 'my' } })[lang][grammars[lang].persons[w]];
 const FILLER = {
   es: ['yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor'],
   en: ['I do not know what they would have been', 'the sun was shining on the sea'],
@@ -224,7 +231,7 @@ const CASES = {
   es: {
     noWordBefore: (r, w) => forms(withComma(anyOpening(noAnswers(r))), 'es', 'la tarde cae,', `${w} la sombra viene`),
     hangs: (r, w) => [forms(withComma(r), 'es', `${w} la tarde cae,`, 'la sombra viene'), forms(withComma(r), 'es', `y la noche cae, ${w} la tarde cae,`, 'la sombra viene'),
-      forms(withComma(r), 'es', 'la tarde cae,', `la sombra ${w} viene`)],
+      forms(withComma(r), 'es', 'la tarde cae,', `la sombra ${w} viene`), forms(r, 'es', `${w} la tarde cae;`, 'la sombra viene')],
     conditional: (r, w) => forms(r, 'es', `la tarde cae ${w} llueve;`, 'la sombra viene'),
     copulas: (r, w) => forms(withComma(r), 'es', `la tarde ${w} tambi\u00e9n,`, 'la sombra viene'),
     copulaAdverbs: (r, w) => forms(withComma(r), 'es', `la tarde es ${w},`, 'la sombra viene'),
@@ -239,10 +246,13 @@ const CASES = {
     notVerbs: (r, w) => forms(r, 'es', `la sombra se ${w} tarde;`, 'la tarde cae'),
     clauseOpeners: (r, w) => forms(r, 'es', 'la tarde cae.', `${w} puedes lejos`),
     answers: (r, w) => forms(r, 'es', 'la tarde cae.', `la sombra viene ${w} calla`),
+    verbOpeners: (r, w) => forms(r, 'es', 'la tarde cae.', `${w} un dolor lejos`),
+    otherPerson: (r, w) => forms(r, 'es', 'la tarde cae.', `no ${w} la sombra lejos`),
     participleAfter: () => null,
     objectOpeners: (r, w) => forms(r, 'es', 'la tarde cae.', `${w} vino lejos`),
-    danglers: (r, w) => r.Tolvane.breakOf(`la voz canta clara ${w}, te lleva lejos`, 'es'),
+    danglers: (r, w) => r.Tolvane.breakOf(`la voz canta clara ${w}, se lleva lejos`, 'es'),
     leaders: (r, w) => r.Tolvane.breakOf(`${w} la voz canta clara, la mar serena`, 'es'),
+    persons: (r, w) => r.Tolvane.breakOf(`${w} la voz canta clara, ${other('es', w)} mar serena`, 'es'),
     tailOpeners: (r, w) => r.Tolvane.breakOf(`la voz canta clara, ${w} mar serena`, 'es'),
     clauseKinds: (r) => r.Tolvane.breakOf('la voz clara, te lleva lejos', 'es'),
     negations: (r, w) => r.Tolvane.breakOf(`la voz ${w} canta clara, la mar serena`, 'es'),
@@ -251,7 +261,7 @@ const CASES = {
     noWordBefore: (r, w) => forms(withComma(r), 'en', 'the sun was high,', `${w} the moon was low`),
     hangs: (r, w) => [forms(withComma(r), 'en', `${w} the sun was high,`, 'the moon was low'),
       forms(withComma(r), 'en', `and the night was long, ${w} the sun was high,`, 'the moon was low'),
-      forms(withComma(r), 'en', 'the sun was high,', `the moon ${w} was low`)],
+      forms(withComma(r), 'en', 'the sun was high,', `the moon ${w} was low`), forms(r, 'en', `${w} the sun was high;`, 'the moon was low')],
     conditional: (r, w) => forms(r, 'en', `the sun was high ${w} it rains;`, 'the moon was low'),
     copulas: (r, w) => forms(withComma(r), 'en', `the sun ${w} too,`, 'the moon was low'),
     copulaAdverbs: (r, w) => forms(withComma(r), 'en', `the sun was ${w},`, 'the moon was low'),
@@ -264,10 +274,12 @@ const CASES = {
     notVerbs: (r, w) => forms(withComma(noAnswers(r)), 'en', 'the sun was high,', `we ${w}`),
     clauseOpeners: (r, w) => forms(withComma(r), 'en', 'the sun was high,', `${w} moon was low`),
     answers: (r, w) => forms(r, 'en', 'the sun was high.', `the moon was low ${w} far`),
+    notSubjects: (r, w) => forms(r, 'en', 'the sun was high.', `no ${w} shall the moon be low`),
     participleAfter: (r, w) => forms(r, 'en', 'the sun was high.', `the ${w} crowned moon`),
     objectOpeners: () => null,
     danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, it is calm`, 'en'),
     leaders: (r, w) => r.Tolvane.breakOf(`${w} the voice so clear, the sea so calm`, 'en'),
+    persons: (r, w) => r.Tolvane.breakOf(`${w} the voice sings clear, ${other('en', w)} sea is calm`, 'en'),
     tailOpeners: (r, w) => r.Tolvane.breakOf(`the voice sings clear, ${w} sea is calm`, 'en'),
     clauseKinds: (r) => r.Tolvane.breakOf('the voice so clear, he sings far', 'en'),
     negations: (r, w) => r.Tolvane.breakOf(`the voice ${w} sings clear, the sea so calm`, 'en'),

@@ -537,7 +537,7 @@ var Tolvane = (function (root) {
               sounds: [[/^h?[i\u00ed](?![aeiou\u00e1\u00e9\u00f3\u00fa])/, 'e']] }
         ],
         // Of this many joints where a word may stand, this many take one.
-        chance: { joints: 10, linked: 10 },
+        chance: { joints: 10, linked: 10, takers: 10, moved: 10 },
         // A verse that starts with one of these needs no word before it, or
         // reads wrong after one: conjunctions, interjections, and the de that
         // hangs on the verse before. (Relatives, subordinators and
@@ -598,7 +598,7 @@ var Tolvane = (function (root) {
                    'salen sube suben sue\u00f1a sue\u00f1an tiembla tiemblan toma toman trae traen vuela ' +
                    'vuelan vuelve vuelven ama aman besa besan pone ponen oye oyen mece mecen relumbra ' +
                    'relumbran puebla pueblan persigue persiguen calla callan refrena esparce puedes tienes ' +
-                   'quieres sabes vas das ves dices haces sientes vives debe deben debes'),
+                   'quieres sabes vas das ves dices haces sientes vives debe deben debes hubo habr\u00e1'),
         // (-\u00eda only after c or b: -d\u00eda, -r\u00eda, -s\u00eda end many nouns;
         // -\u00e9 of three letters or more: the first person, mud\u00e9, llegar\u00e9.)
         verbEndings: /(?:..\u00e9|c\u00eda|b\u00eda|aba|abas|\u00e1bamos|aban|\u00edan|\u00f3|i\u00f3|aron|ieron|ar\u00e1|ar\u00e1n|er\u00e1|er\u00e1n|ir\u00e1|ir\u00e1n|ar\u00eda|er\u00eda|ir\u00eda|ar\u00edan|er\u00edan|ir\u00edan)$/,
@@ -625,7 +625,15 @@ var Tolvane = (function (root) {
         // ownPerson's endings), not a third person whose subject is in
         // another verse ("y se hizo un Lucifer", "y no pierde su calidad").
         objectOpeners: set('me te se nos os le les lo no'),
-        ownPerson: /(?:s|mos|\u00e9)$/,
+        ownPerson: /(?:o|s|mos|\u00e9)$/,
+        // A verse may open with a verb of the poem's I or you (ownPerson:
+        // "y tengo un palacio en Granada"), or with one of these, which
+        // have no subject to look for elsewhere ("y hay un dolor").
+        verbOpeners: set('hay hab\u00eda hubo habr\u00e1'),
+        // Verbs of a third person that end as ownPerson's do: the old fu\u00e9
+        // and the preterites in -o.
+        otherPerson: set('fu\u00e9 pudo hizo dijo vino dio vio hubo'),
+        notSubjects: {},
         notVerbs: set('a de en con por para sin y e o ni el la los las lo un una'),
         // ! and ? pair with the inverted marks that open them.
         invertedMarks: true,
@@ -670,6 +678,8 @@ var Tolvane = (function (root) {
         // verse before it ("de eco ronco, una voz pura"): given another
         // second half, it leans on nothing.
         leaders: set('de del'),
+        // The words that name the poem's I and you (see otherPersons).
+        persons: kinds({ first: 'yo me mi mis m\u00ed', second: 't\u00fa te ti tu tus' }),
         same: { e: 'y' }
     };
 
@@ -685,10 +695,11 @@ var Tolvane = (function (root) {
             // the way? / And they will not keep you standing at that door.").
             { word: 'and', after: set('sentence semicolon question') }
         ],
-        chance: { joints: 10, linked: 10 },
+        chance: { joints: 10, linked: 10, takers: 10, moved: 10 },
         // (A verse that opens with a conjunction, an auxiliary or a relative
         // opens no clause of its own: see clauseOpeners.)
-        noWordBefore: {},
+        // (Scots an\u2019 is and.)
+        noWordBefore: set('an\u2019 an\''),
         hangs: set('when whenever while as though although because since until till where who ' +
                    'whom whose which that what whatever so such how why'),
         conditional: set('if unless'),
@@ -697,6 +708,12 @@ var Tolvane = (function (root) {
         copulaHangs: {},
         objectOpeners: {},
         ownPerson: null,
+        verbOpeners: null,
+        otherPerson: {},
+        // An opener followed by one of these is an adverb, and the verse's
+        // subject is in another verse ("No more shall rouse them from their
+        // lowly bed").
+        notSubjects: set('more longer'),
         common: set('the a an my your his her its our their this these those he she it we they you thou thy ' +
                     'there here then all no some every each one'),
         // (A verse that opens with a name opens no clause of its own here.)
@@ -748,6 +765,7 @@ var Tolvane = (function (root) {
         danglers: set('to of in on at by with from into upon for through under over unto the a an and or ' +
                       'nor but that my thy your his her its our their'),
         leaders: set('of'),
+        persons: kinds({ first: 'i me my mine myself', second: 'thou thee thy thine thyself you your' }),
         same: {}
     };
 
@@ -915,9 +933,29 @@ var Tolvane = (function (root) {
             return true;
         var absolute = grammar.absolutes[tail[0]] && verbAt(tail, grammar, true, true) < 0;
         return !(!openerKind(line, cut, head, tail, grammar) || grammar.danglers[last] || grammar.leaders[head[0]] ||
+                 otherPersons(head, tail, grammar) ||
                  verbAt([last], grammar, false) >= 0 || absolute || opensClause(head, grammar) ||
                  (hasAny(head.concat(tail), grammar.negations) &&
                   !(clauseOf(head, grammar).any && clauseOf(tail, grammar).any)));
+    }
+
+    // Whether each half names a person and no person of the other: one is
+    // said of the other ("At me, | thy poor earth-born companion") and
+    // names someone else after any other half.
+    function otherPersons(head, tail, grammar) {
+        var inHead = {}, inTail = {}, named = false, shared = false, i;
+        for (i = 0; i < head.length; i++) {
+            if (grammar.persons[head[i]])
+                inHead[grammar.persons[head[i]]] = true;
+        }
+        for (i = 0; i < tail.length; i++) {
+            var person = grammar.persons[tail[i]];
+            if (person) {
+                named = true;
+                shared = shared || !!inHead[person];
+            }
+        }
+        return named && !shared && Object.keys(inHead).length > 0;
     }
 
     // The kind of word the line's second half opens with, for the halves it
@@ -1029,14 +1067,15 @@ var Tolvane = (function (root) {
                     cuts.push([i, reading.cuts[i]]);
             }
             shuffle(cuts, next);
-            for (i = 0; i + 1 < cuts.length; i += 2) {
-                var x = cuts[i], y = cuts[i + 1];
-                var lx = lineOf(out[x[0]]), ly = lineOf(out[y[0]]);
-                out[x[0]] = OPEN + lx.slice(0, x[1]) + ly.slice(y[1]) + CLOSE;
-                out[y[0]] = OPEN + ly.slice(0, y[1]) + lx.slice(x[1]) + CLOSE;
-                if (reading.grammar) {
-                    known[x[0]] = joined(reading.heads[x[0]], reading.tails[y[0]]);
-                    known[y[0]] = joined(reading.heads[y[0]], reading.tails[x[0]]);
+            // In pairs; where their number is odd, the first three go round.
+            for (i = 0; i + 1 < cuts.length; i += size) {
+                var size = (cuts.length - i) % 2 ? 3 : 2, group = cuts.slice(i, i + size);
+                var lines = group.map(function (c) { return lineOf(out[c[0]]); });
+                for (var g = 0; g < size; g++) {
+                    var x = group[g], y = group[(g + 1) % size];
+                    out[x[0]] = OPEN + lines[g].slice(0, x[1]) + lines[(g + 1) % size].slice(y[1]) + CLOSE;
+                    if (reading.grammar)
+                        known[x[0]] = joined(reading.heads[x[0]], reading.tails[y[0]]);
                 }
             }
         }
@@ -1171,6 +1210,10 @@ var Tolvane = (function (root) {
                 var j = i;
                 while (j < t[2] && isLetter(line.charAt(j)))
                     j++;
+                // An apostrophe that ends the word is part of it: "an\u2019"
+                // is a word of its own, not the article.
+                if (/['\u2019]/.test(line.charAt(j)) && !isLetter(line.charAt(j + 1)))
+                    j++;
                 return { insertAt: insertAt < 0 ? i : insertAt, letterAt: i, word: line.slice(i, j) };
             }
         }
@@ -1294,7 +1337,7 @@ var Tolvane = (function (root) {
         if (!grammar.objectOpeners[words[0]])
             return true;
         var at = verbAt(words, grammar, true);
-        return at >= 0 && grammar.ownPerson.test(words[at]);
+        return at >= 0 && ownPerson(words[at], grammar);
     }
 
     // Whether a copula of the words is followed at once by a word that
@@ -1352,8 +1395,20 @@ var Tolvane = (function (root) {
             if (grammar.hangs[words[i]] || grammar.conditional[words[i]])
                 opens = i;
         }
-        var opening = !grammar.clauseOpeners || grammar.clauseOpeners[words[0]];
+        var opening = !grammar.clauseOpeners || (grammar.clauseOpeners[words[0]] && !grammar.notSubjects[words[1]]) ||
+                      showsSubject(words[0], grammar);
         return { own: !!opening && at >= (grammar.subjectFirst ? 1 : 0) && at < opens, any: verbAt(words, grammar, true) >= 0 };
+    }
+
+    // Whether a verse that opens with the word opens with a verb that names
+    // its subject by itself: a first or second person, or one that has none.
+    function showsSubject(word, grammar) {
+        return !!grammar.verbOpeners && (!!grammar.verbOpeners[word] ||
+               (verbAt([word], grammar, false) === 0 && ownPerson(word, grammar)));
+    }
+
+    function ownPerson(verb, grammar) {
+        return grammar.ownPerson.test(verb) && !grammar.otherPerson[verb];
     }
 
     // The words after the verse's last inner mark: the clause it ends in.
@@ -1438,6 +1493,22 @@ var Tolvane = (function (root) {
     // before and known are what is known of the verse before and of this one;
     // capitals what the page's capitals tell.
     function linked(before, verse, known, next, grammar, capitals) {
+        var joint = linkable(before, known, grammar, capitals);
+        if (!joint || below(next, grammar.chance.joints) >= grammar.chance.linked)
+            return null;
+        var chosen = joint.choices[below(next, joint.choices.length)], start = known.start;
+        var rest = verse.slice(start.insertAt);
+        if (joint.lowerIt) {
+            var at = start.letterAt - start.insertAt;
+            rest = rest.slice(0, at) + rest.charAt(at).toLowerCase() + rest.slice(at + 1);
+        }
+        return verse.slice(0, start.insertAt) + (joint.closed ? capital(chosen) : chosen) + ' ' + rest;
+    }
+
+    // Whether the verse may take a linking word after some verse, by what it
+    // is itself: null where not, else whether its first letter goes to lower
+    // case after the word.
+    function mayTake(known, grammar, capitals) {
         var start = known.start;
         if (!start)
             return null;
@@ -1455,27 +1526,41 @@ var Tolvane = (function (root) {
                 return null;
             lowerIt = true;
         }
+        // Two clauses to join: no word before a fragment or a verse that
+        // joins two clauses already (", y").
+        return clauseOf(known.lead, grammar).own && !known.coordinated ? lowerIt : null;
+    }
+
+    // The words that may stand between the two verses, and how the second
+    // is shown after one; null where none reads well.
+    function linkable(before, known, grammar, capitals) {
+        var lowerIt = mayTake(known, grammar, capitals);
+        return lowerIt === null ? null : linkableAfter(before, known, grammar, lowerIt);
+    }
+
+    // The same for a verse that may take a word (lowerIt: what mayTake
+    // said of it), by the verse before.
+    function linkableAfter(before, known, grammar, lowerIt) {
+        var lower = known.start.word.toLowerCase();
         var end = before.end, closed = end === 'sentence' || end === 'question';
         // After a verse whose sentence hangs: a quotation, an exclamation or a
         // speaker's turn still open, a condition still open, or a clause that
-        // waits for the rest of its sentence.
+        // waits for the rest of its sentence (a relative or subordinate clause
+        // that a comma or a semicolon ends: "cuya puerta se cerr\u00f3;").
         if (!end || before.opens || before.turn || (!closed && before.conditional) ||
-            (end === 'comma' && (opensClause(before.words, grammar) || hasAny(before.lastClause, grammar.hangs) ||
-                                 waitsForPredicate(before.lastClause, grammar))))
+            (!closed && opensClause(before.words, grammar)) ||
+            (end === 'comma' && (hasAny(before.lastClause, grammar.hangs) || waitsForPredicate(before.lastClause, grammar))))
             return null;
         // A verse said again (a refrain, or its words again in a longer
         // verse: "Fallen cold and dead. / And you've fallen cold and dead.")
         // takes no word after itself.
         if (before.words.length && before.words.every(function (w) { return known.words.indexOf(w) >= 0; }))
             return null;
-        // Two clauses to join: no word before a fragment or a verse that
-        // joins two clauses already (", y"), nor after a verse ending in a
-        // comma that is no clause of its own, or a verse with no verb (a
-        // subject still waiting for it, a phrase, a call) that does not end
-        // its sentence.
+        // Two clauses to join: no word after a verse ending in a comma that
+        // is no clause of its own, or a verse with no verb (a subject still
+        // waiting for it, a phrase, a call) that does not end its sentence.
         var clauseBefore = clauseOf(before.words, grammar);
-        if (!clauseOf(known.lead, grammar).own || known.coordinated ||
-            (end === 'comma' ? !clauseBefore.own : !closed && !clauseBefore.any))
+        if (end === 'comma' ? !clauseBefore.own : !closed && !clauseBefore.any)
             return null;
         var echoes = {};
         echoes[sameWord(grammar, lower)] = true;
@@ -1488,16 +1573,67 @@ var Tolvane = (function (root) {
             if (entry.after[end] && !echoes[sameWord(grammar, shown)])
                 choices.push(shown);
         }
-        if (!choices.length || below(next, grammar.chance.joints) >= grammar.chance.linked)
-            return null;
-        var chosen = choices[below(next, choices.length)];
+        return choices.length ? { choices: choices, lowerIt: lowerIt, closed: closed } : null;
+    }
 
-        var rest = verse.slice(start.insertAt);
-        if (lowerIt) {
-            var at = start.letterAt - start.insertAt;
-            rest = rest.slice(0, at) + rest.charAt(at).toLowerCase() + rest.slice(at + 1);
+    // How many joints of the elements in that order take a linking word
+    // where every joint that may take one does, never two in a row (as link
+    // puts them). can(i, j): whether element j may follow element i with one.
+    function linkCount(order, can) {
+        var count = 0, justLinked = false;
+        for (var k = 1; k < order.length; k++) {
+            justLinked = !justLinked && can(order[k - 1], order[k]);
+            if (justLinked)
+                count++;
         }
-        return verse.slice(0, start.insertAt) + (closed ? capital(chosen) : chosen) + ' ' + rest;
+        return count;
+    }
+
+    // The order with some verses moved to follow a verse they may follow
+    // with a linking word: in a random order few verses that open with their
+    // subject come after one that closes its sentence. Each verse that may
+    // take a word somewhere is moved, by the language's chance, right after
+    // one of the verses it may follow, where that adds a joint that takes one.
+    function arranged(order, elements, known, reading, next) {
+        var grammar = reading.grammar, n = order.length, seen = {}, i, j;
+        if (!grammar || n < 3)
+            return order;
+        var takes = [];
+        for (j = 0; j < n; j++)
+            takes[j] = framed(elements[j]) && known[j] ? mayTake(known[j], grammar, reading.capitals) : null;
+        function can(a, b) {
+            var key = a * 256 + b;
+            if (!(key in seen))
+                seen[key] = a !== b && takes[b] !== null && framed(elements[a]) && !!known[a] &&
+                            linkableAfter(known[a], known[b], grammar, takes[b]) !== null;
+            return seen[key];
+        }
+        var takers = [];
+        for (j = 0; j < n; j++) {
+            for (i = 0; i < n && !can(i, j); i++) {}
+            if (i < n)
+                takers.push(j);
+        }
+        shuffle(takers, next);
+        var count = linkCount(order, can);
+        for (var t = 0; t < takers.length; t++) {
+            if (below(next, grammar.chance.takers) >= grammar.chance.moved)
+                continue;
+            var taker = takers[t], givers = [];
+            for (i = 0; i < n; i++) {
+                if (can(i, taker))
+                    givers.push(i);
+            }
+            var giver = givers[below(next, givers.length)];
+            var tried = order.filter(function (e) { return e !== taker; });
+            tried.splice(tried.indexOf(giver) + 1, 0, taker);
+            var more = linkCount(tried, can);
+            if (more > count) {
+                order = tried;
+                count = more;
+            }
+        }
+        return order;
     }
 
     // The poem's text from its elements: each framed element's line and line
@@ -1612,6 +1748,8 @@ var Tolvane = (function (root) {
     function order(n, anchors) {
         var result = drawOrder(n, anchors, source());
         if (poem.mixed && !poem.order && result.length === poem.mixed.length) {
+            if (!anchors || !anchors.length)
+                result = arranged(result, poem.mixed, poem.known, poem.reading, poem.next);
             poem.order = result.slice();
             poem.anchors = anchors ? Array.prototype.slice.call(anchors) : [];
         }
@@ -1642,6 +1780,8 @@ var Tolvane = (function (root) {
                 poem.mixed = mixed.elements;
                 poem.known = mixed.known;
                 poem.order = drawOrder(poem.mixed.length, poem.anchors, poem.next);
+                if (!poem.anchors.length)
+                    poem.order = arranged(poem.order, poem.mixed, poem.known, poem.reading, poem.next);
                 result = link(picked(poem.mixed, poem.order), picked(poem.known, poem.order), poem.next, grammar,
                               capitals);
             }
