@@ -158,6 +158,43 @@ test('each half keeps two words, a doubled word stays whole, and no half hangs o
   ]);
 });
 
+test('a verse with no mark inside is cut before a phrase that opens with a preposition and its determiner', () => {
+  assertBreaks([
+    ['Corriendo van| por la vega.', 'es'],
+    ['El olmo centenario| en la colina,', 'es'],
+    ['I leant| upon a coppice gate;', 'en'],
+    // Not where the verse runs on into the next: what follows may belong
+    // to the first half ("scatters on the clover / Blossoms").
+    ['Leans to the field and scatters on the clover', 'en'],
+    // No such phrase: a preposition with no determiner, a verb in the
+    // phrase, a second noun phrase in it (a verb's object), a preposition
+    // a verb asks for.
+    ['canta en silencio la noche.', 'es'],
+    ['la sombra cae sobre el campo y canta.', 'es'],
+    ['que pone bajo el pecho la tierra americana,', 'es'],
+    ['Can ever dissever my soul from the soul.', 'en'],
+    // A relative, subordinate or conditional clause of the first half
+    // with its verb there, but none with its verb still to come; and no
+    // verse that holds a negation.
+    ['que se esfuman lentamente| en los crep\u00fasculos.', 'es'],
+    ['creer que el cielo en un infierno cabe;', 'es'],
+    ['And we are here as on a darkling plain.', 'en'],
+    ['si la noche en el campo.', 'es'],
+    ['No escuchar en los \u00faltimos instantes.', 'es'],
+    // Too few words on a side.
+    ['canta en la mar serena.', 'es'],
+    ['la voz canta en la.', 'es'],
+    ['ella canta| en la mar.', 'es'],
+    // A verse with a mark inside is cut only at its marks, and one that
+    // closes a bracket or a quotation not at all.
+    ['la voz, que canta en la mar.', 'es'],
+    ['In this kingdom by the sea).', 'en'],
+    ['la voz canta en la mar\u00bb.', 'es'],
+    // And only verse of a language with rules.
+    ['Corriendo van por la vega.', null],
+  ]);
+});
+
 test('no break falls inside a pair of marks, and both halves hold whole pairs', () => {
   assertBreaks([
     ['\u00a1Oh, dices mientras clavas!', 'es'],
@@ -169,7 +206,7 @@ test('no break falls inside a pair of marks, and both halves hold whole pairs', 
     ['\u00bfqui\u00e9n, si no t\u00fa?, dime ahora', 'es'],
     ['\u00bfes tu voz, amor?,| la voz lejana', 'es'],
     ['tu llano y sierra,| la patria, \u00a1oh flor de Espa\u00f1a!', 'es'],
-    ['\u00abven aqu\u00ed, amor\u00bb,| la voz lejana', 'es'],
+    ['\u00abla luz, amor\u00bb,| la voz lejana', 'es'],
     ['la voz lejana,| \u00abla verde que te quiero\u00bb', 'es'],
     ['\u201cIt\u2019s very rude of him,\u201d she said,', 'en'],
     ['In the sea,| \u201cthe sky would be grand!\u201d', 'en'],
@@ -179,7 +216,7 @@ test('no break falls inside a pair of marks, and both halves hold whole pairs', 
     ['the dogs\u2019 bones,| the cats', 'en'],
     ['a ray (of light, of dust) fell', 'es'],
     ['a ray [of light, of dust] fell', 'es'],
-    ['uno (dos),| la luz lejana', 'es'],
+    ['la voz (dos),| la luz lejana', 'es'],
     ['\u2014Por Dios te ruego,| el buen marinero,', 'es'],
     ['no puedo \u2014dijo, llorando\u2014 amarte', 'es'],
     ['Tembl\u00e9 una vez, - en la reja,', 'es'],
@@ -196,11 +233,11 @@ test('intercambiar_frases exchanges whole second halves and loses no character',
   const verses = [
     'Oh caminante, no hay camino,',
     'se hace camino al andar; golpe a golpe',
-    'verso a verso, por el camino',
+    'por el verso, por el camino',
     'el mar, la mar',
     '<b>negrita, sin corte</b>',
     'sin pausa alguna',
-    'la noche &amp; el mar, por la tarde',
+    'por la noche &amp; el mar, por la tarde',
   ];
   const { Tolvane } = H.loadRuntime();
   const cuts = verses.map((v) => Tolvane.breakOf(v));
@@ -232,11 +269,11 @@ test('intercambiar_frases exchanges whole second halves and loses no character',
         exchanged++;
     });
   }
-  // Of the verses the Spanish rules cut, the three whose second halves open
-  // with a preposition or a determiner exchange them in every poem: three
-  // of a kind go round, none keeps its own (the others hold a negation or
-  // open no half that moves).
-  assert.strictEqual(exchanged, 900, `${exchanged} halves moved in 300 poems`);
+  // Of the verses the Spanish rules cut, the two made of two phrases that
+  // open with a preposition swap them in every poem (el mar, two phrases
+  // that open with a determiner, has no partner of its kind; the others
+  // hold a negation or open no half that moves).
+  assert.strictEqual(exchanged, 600, `${exchanged} halves moved in 300 poems`);
 });
 
 // The second half each verse ends with, over many seeds: for each verse, the
@@ -278,16 +315,35 @@ test('halves are exchanged only with halves of their kind', () => {
     'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
   ];
   assert.deepStrictEqual(tailsTaken(shapes), [[1], [0], [2], [3], [4], [5]]);
-  // Halves that open with words of different kinds (a determiner, a
-  // preposition, a possessive) go to one another's verses; three go round,
-  // so that none keeps its own.
+  // After a clause, halves that open with words of different kinds (a
+  // determiner, a preposition, a possessive) go to one another's verses;
+  // three go round, so that none keeps its own.
   const kinds = [
-    'la sombra del \u00e1rbol, la luz del d\u00eda.',
-    'el agua del r\u00edo, sin viento del mar.',
-    'la voz del monte, su canto lejano.',
+    'la sombra cae del \u00e1rbol, la luz del d\u00eda.',
+    'el agua corre del r\u00edo, sin viento del mar.',
+    'la voz canta del monte, su canto lejano.',
     'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
   ];
   assert.deepStrictEqual(tailsTaken(kinds), [[1, 2], [0, 2], [0, 1], [3], [4]]);
+  // A phrase cut where no mark stands goes to a verse cut so, with a verb
+  // or not, and to none cut at a mark.
+  const phrases = [
+    'corriendo van por la vega.',
+    'el olmo centenario en la colina.',
+    'por la sombra del \u00e1rbol, en la luz del d\u00eda',
+    'por el agua del r\u00edo, en el viento del mar',
+    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+  ];
+  assert.deepStrictEqual(tailsTaken(phrases), [[1], [0], [3], [2], [4], [5]]);
+  // Two phrases with no verb go only to two that open as they do.
+  const alike = [
+    'la sombra del \u00e1rbol, la luz del d\u00eda.',
+    'el agua del r\u00edo, su viento del mar.',
+    'por la sombra del \u00e1rbol, en la luz de la tarde.',
+    'por el agua del r\u00edo, en el canto del mar.',
+    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+  ];
+  assert.deepStrictEqual(tailsTaken(alike), [[1], [0], [3], [2], [4], [5]]);
 });
 
 test('a page with speech that runs over verses exchanges no half', () => {

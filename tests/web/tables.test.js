@@ -130,6 +130,9 @@ const EXPECTED = {
       'la los las lo un una unos unas al y e o u ni que mi tu su mis tus sus',
     leaders: 'de del',
     persons: 'yo me mi mis m\u00ed t\u00fa te ti tu tus',
+    phraseOpeners: 'en por sobre bajo entre tras hacia desde sin ante con contra hasta',
+    phraseNouns: 'el la los las un una unos unas mi mis tu tus su sus nuestro nuestra nuestros nuestras este ' +
+      'esta estos estas ese esa esos esas aquel aquella aquellos aquellas',
   },
   en: {
     noWordBefore: 'an\u2019 an\'',
@@ -166,6 +169,8 @@ const EXPECTED = {
       'my thy your his her its our their',
     leaders: 'of',
     persons: 'i me my mine myself thou thee thy thine thyself you your',
+    phraseOpeners: 'in on upon beneath under over through by across along among beyond within',
+    phraseNouns: 'the a an my thy his her our their your this these those',
   },
 };
 
@@ -253,6 +258,8 @@ const CASES = {
     danglers: (r, w) => r.Tolvane.breakOf(`la voz canta clara ${w}, se lleva lejos`, 'es'),
     leaders: (r, w) => r.Tolvane.breakOf(`${w} la voz canta clara, la mar serena`, 'es'),
     persons: (r, w) => r.Tolvane.breakOf(`${w} la voz canta clara, ${other('es', w)} mar serena`, 'es'),
+    phraseOpeners: (r, w) => r.Tolvane.breakOf(`la voz canta ${w} la mar serena.`, 'es'),
+    phraseNouns: (r, w) => r.Tolvane.breakOf(`la voz canta en ${w} mar serena.`, 'es'),
     tailOpeners: (r, w) => r.Tolvane.breakOf(`la voz canta clara, ${w} mar serena`, 'es'),
     clauseKinds: (r) => r.Tolvane.breakOf('la voz clara, te lleva lejos', 'es'),
     negations: (r, w) => r.Tolvane.breakOf(`la voz ${w} canta clara, la mar serena`, 'es'),
@@ -278,8 +285,10 @@ const CASES = {
     participleAfter: (r, w) => forms(r, 'en', 'the sun was high.', `the ${w} crowned moon`),
     objectOpeners: () => null,
     danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, it is calm`, 'en'),
-    leaders: (r, w) => r.Tolvane.breakOf(`${w} the voice so clear, the sea so calm`, 'en'),
+    leaders: (r, w) => r.Tolvane.breakOf(`${w} the voice sings clear, the sea is calm`, 'en'),
     persons: (r, w) => r.Tolvane.breakOf(`${w} the voice sings clear, ${other('en', w)} sea is calm`, 'en'),
+    phraseOpeners: (r, w) => r.Tolvane.breakOf(`the voice sings ${w} the quiet sea.`, 'en'),
+    phraseNouns: (r, w) => r.Tolvane.breakOf(`the voice sings in ${w} quiet sea.`, 'en'),
     tailOpeners: (r, w) => r.Tolvane.breakOf(`the voice sings clear, ${w} sea is calm`, 'en'),
     clauseKinds: (r) => r.Tolvane.breakOf('the voice so clear, he sings far', 'en'),
     negations: (r, w) => r.Tolvane.breakOf(`the voice ${w} sings clear, the sea so calm`, 'en'),
@@ -310,7 +319,7 @@ test('every word of every table of the linking words and the breaks has a case t
 
 test('a verse of short items is a list whose halves move, past each of the list\'s thresholds', () => {
   const { exchange } = Tolvane.tables;
-  assert.deepStrictEqual([exchange.listItems, exchange.listItemWords], [2, 3]);
+  assert.deepStrictEqual([exchange.listItems, exchange.listItemWords, exchange.phraseWords], [2, 3, 3]);
   for (const [verse, moves] of [
     ['\u00e1spero y tierno, liberal y esquivo, leal,', true],
     ['\u00e1spero y tierno, liberal y esquivo,', true],

@@ -662,6 +662,8 @@ var Tolvane = (function (root) {
         // found none of them broken where a half of one kind took the place
         // of a half of another ("la luz del d\u00eda" for "sin ver la luz").
         pairedKinds: set('determiner preposition pronoun possessive'),
+        // Kinds that open phrases alike (see openerKind).
+        alike: { determiner: 'noun', possessive: 'noun' },
         // Kinds of second half that are clauses of their own and move only
         // after a first half that is one ("The angels, | I lie down" is
         // none).
@@ -680,6 +682,11 @@ var Tolvane = (function (root) {
         leaders: set('de del'),
         // The words that name the poem's I and you (see otherPersons).
         persons: kinds({ first: 'yo me mi mis m\u00ed', second: 't\u00fa te ti tu tus' }),
+        // A verse with no mark inside may be cut before one of these and a
+        // word of phraseNouns (see phraseCut).
+        phraseOpeners: set('en por sobre bajo entre tras hacia desde sin ante con contra hasta'),
+        phraseNouns: set('el la los las un una unos unas mi mis tu tus su sus nuestro nuestra nuestros nuestras ' +
+                         'este esta estos estas ese esa esos esas aquel aquella aquellos aquellas'),
         same: { e: 'y' }
     };
 
@@ -756,6 +763,7 @@ var Tolvane = (function (root) {
             possessive: 'my thy your his her its our their one'
         }),
         pairedKinds: set('determiner preposition pronoun possessive'),
+        alike: { determiner: 'noun', possessive: 'noun' },
         clauseKinds: set('pronoun'),
         // A second half that opens with one of these and holds no verb but
         // a participle is said of a noun of its own first half ("its voyage
@@ -766,6 +774,12 @@ var Tolvane = (function (root) {
                       'nor but that my thy your his her its our their'),
         leaders: set('of'),
         persons: kinds({ first: 'i me my mine myself', second: 'thou thee thy thine thyself you your' }),
+        // (Not from, with, to, of: as often what a verb asks for, "dissever my
+        // soul | from the soul".)
+        phraseOpeners: set('in on upon beneath under over through by across along among beyond within'),
+        // (Not its: what it names stays in the other half, "We chaired you |
+        // on its curls".)
+        phraseNouns: set('the a an my thy his her our their your this these those'),
         same: {}
     };
 
@@ -820,7 +834,7 @@ var Tolvane = (function (root) {
     // And a verse of at least listItems items of at most listItemWords
     // words each is a list (two are enough: "\u00e1spero y tierno, liberal y
     // esquivo," read whole to readers with either half from another list).
-    var EXCHANGE = { halfWords: 2, listItems: 2, listItemWords: 3 };
+    var EXCHANGE = { halfWords: 2, listItems: 2, listItemWords: 3, phraseWords: 3 };
 
     // ---- Breaks.
 
@@ -889,7 +903,7 @@ var Tolvane = (function (root) {
                 cuts.splice(k, 1);
         }
         if (!cuts.length)
-            return 0;
+            return GRAMMARS[language] ? phraseCut(line, list, GRAMMARS[language]) : 0;
         var spans = pairsOf(marksOf(line, list), language === 'es');
         if (!spans)
             return 0;
@@ -913,6 +927,51 @@ var Tolvane = (function (root) {
             if (!single)
                 return 0;
             from = cuts[k];
+        }
+        return 0;
+    }
+
+    // Where a verse with no mark inside it may be cut all the same: before a
+    // preposition and its determiner that open a phrase with no verb to
+    // the verse's end ("Corriendo van | por la vega", "El olmo centenario |
+    // en la colina"): such a phrase says where or how, and reads after
+    // another clause or noun as well. 0 where none.
+    function phraseCut(line, list, grammar) {
+        if (!grammar.phraseOpeners || list.length !== 1 || list[0][0] !== TEXT || endOf(line, list) === 'flow')
+            return 0;
+        // No mark inside, and no quotation or bracket anywhere: one that
+        // closes at the end was opened in another verse ("by the sea)").
+        var body = line.replace(/[\s.,;:!?\u2026]+$/, '');
+        if (/[,;:.!?\u2026()\[\]\u00ab\u00bb\u201c\u201d\u2018"\u2014\u2013\u00a1\u00bf]/.test(body))
+            return 0;
+        var found = [], word = /[A-Za-z\u00aa\u00b5\u00ba\u00c0-\u024f]+(?:['\u2019][A-Za-z\u00c0-\u024f]+)*/g, m;
+        while ((m = word.exec(body)))
+            found.push([m[0].toLowerCase(), m.index, m.index + m[0].length]);
+        var words = found.map(function (f) { return f[0]; });
+        if (hasAny(words, grammar.negations) || grammar.leaders[words[0]])
+            return 0;
+        for (var k = EXCHANGE.halfWords; k + EXCHANGE.phraseWords <= words.length; k++) {
+            if (!grammar.phraseOpeners[words[k]] || !grammar.phraseNouns[words[k + 1]])
+                continue;
+            var head = words.slice(0, k), tail = words.slice(k), more = false;
+            // A second noun phrase in the phrase is a verb's object ("que pone |
+            // bajo el pecho la tierra americana").
+            for (var t = 3; t < tail.length && !more; t++)
+                more = !!grammar.phraseNouns[tail[t]] && !grammar.danglers[tail[t - 1]];
+            if (more)
+                return 0;
+            // A relative, subordinate or conditional clause of the first half
+            // has its verb there: else the phrase may hold it at its end
+            // ("creer que el cielo | en un infierno cabe").
+            var opened = -1;
+            for (var i = 0; i < head.length; i++) {
+                if (grammar.hangs[head[i]] || grammar.conditional[head[i]])
+                    opened = i;
+            }
+            var whole = verbAt(tail, grammar, true) < 0 && !grammar.danglers[head[k - 1]] &&
+                        (opened < 0 || verbAt(head.slice(opened + 1), grammar, true) >= 0) &&
+                        !otherPersons(head, tail, grammar);
+            return whole ? found[k - 1][2] : 0;
         }
         return 0;
     }
@@ -967,9 +1026,17 @@ var Tolvane = (function (root) {
         var short = items.length >= EXCHANGE.listItems;
         for (var i = 0; i < items.length && short; i++)
             short = letterWordsOfText(items[i]).length <= EXCHANGE.listItemWords;
-        if (short && endOf(line, tokens(line)) !== 'flow' && !clauseOf(head, grammar).any && !clauseOf(tail, grammar).any)
+        var kind = grammar.tailOpeners[tail[0]], verbs = clauseOf(head, grammar).any || clauseOf(tail, grammar).any;
+        // Two phrases with no verb part only where both open alike ("la
+        // sombra del \u00e1rbol, | la luz del d\u00eda", "\u00e1spero y
+        // tierno, | liberal y esquivo"): the second is said alongside the
+        // first. Else it is said of it ("Tierra nervuda, | tu amo", "El ciego
+        // sol, | con doce de los suyos") and leans on it.
+        var alike = (grammar.alike[kind] || kind) === (grammar.alike[grammar.tailOpeners[head[0]]] || grammar.tailOpeners[head[0]]);
+        if (!verbs && !alike)
+            return undefined;
+        if (short && endOf(line, tokens(line)) !== 'flow' && !verbs)
             return 'list';
-        var kind = grammar.tailOpeners[tail[0]];
         return grammar.clauseKinds[kind] && !clauseOf(head, grammar).any ? undefined : kind;
     }
 
@@ -1004,7 +1071,19 @@ var Tolvane = (function (root) {
         // And each half a clause or a phrase, as the other verse's: a tail
         // that hangs on its head's noun or verb goes to no head of another shape.
         var shape = (clauseOf(head, grammar).any ? 'c' : 'p') + (clauseOf(tail, grammar).any ? 'c' : 'p');
+        // A phrase cut where no mark stands goes only to a head cut so: after
+        // a mark it would jam two phrases together ("the glimm'ring
+        // landscape | the pomp of pow'r"), and a head that ends in a mark
+        // leaves it hanging ("al destierro, | en las puntas de las lanzas").
+        // Such a phrase says where or how, after a clause or a noun alike.
+        if (!/[,;]/.test(line.charAt(cut - 1)))
+            return closingMark(line) + ' phrase';
         var kind = openerKind(line, cut, head, tail, grammar);
+        // Two phrases that open alike go only to two that open as they do:
+        // else each comes out of two that do not ("El ciego sol, | con doce
+        // de los suyos").
+        if (shape === 'pp' && kind !== 'list')
+            return closingMark(line) + ' pp ' + (grammar.alike[kind] || kind);
         return closingMark(line) + ' ' + shape + ' ' + (grammar.pairedKinds[kind] ? 'paired' : kind);
     }
 
