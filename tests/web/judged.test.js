@@ -21,7 +21,7 @@ const BAD = new Set(['ungrammatical', 'jarring', 'broken']);
 // above the goal of 2, since a verse that may take a word is moved after
 // one it may follow; exchanged verses under the goal of 3, with halves
 // exchanged only with halves of one kind or of lists.
-const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 1.4;
+const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 1.25;
 
 function verdicts() {
   const lines = fs.readFileSync(path.join(__dirname, 'judged', 'verdicts.tsv'), 'utf8').split('\n').filter(Boolean);

@@ -998,11 +998,11 @@ var Tolvane = (function (root) {
                   !(clauseOf(head, grammar).any && clauseOf(tail, grammar).any)));
     }
 
-    // Whether each half names a person and no person of the other: one is
-    // said of the other ("At me, | thy poor earth-born companion") and
-    // names someone else after any other half.
+    // Whether both halves name the poem's I or you, and no person of the
+    // one stands in the other: one half is said of the other ("At me, | thy
+    // poor earth-born companion"), and after any other it names someone else.
     function otherPersons(head, tail, grammar) {
-        var inHead = {}, inTail = {}, named = false, shared = false, i;
+        var inHead = {}, named = false, shared = false, i;
         for (i = 0; i < head.length; i++) {
             if (grammar.persons[head[i]])
                 inHead[grammar.persons[head[i]]] = true;
@@ -1032,8 +1032,8 @@ var Tolvane = (function (root) {
         // tierno, | liberal y esquivo"): the second is said alongside the
         // first. Else it is said of it ("Tierra nervuda, | tu amo", "El ciego
         // sol, | con doce de los suyos") and leans on it.
-        var alike = (grammar.alike[kind] || kind) === (grammar.alike[grammar.tailOpeners[head[0]]] || grammar.tailOpeners[head[0]]);
-        if (!verbs && !alike)
+        var opening = grammar.tailOpeners[head[0]];
+        if (!verbs && (grammar.alike[kind] || kind) !== (grammar.alike[opening] || opening))
             return undefined;
         if (short && endOf(line, tokens(line)) !== 'flow' && !verbs)
             return 'list';
