@@ -1026,7 +1026,8 @@ var Tolvane = (function (root) {
         var short = items.length >= EXCHANGE.listItems;
         for (var i = 0; i < items.length && short; i++)
             short = letterWordsOfText(items[i]).length <= EXCHANGE.listItemWords;
-        var kind = grammar.tailOpeners[tail[0]], verbs = clauseOf(head, grammar).any || clauseOf(tail, grammar).any;
+        var kind = grammar.tailOpeners[tail[0]], headVerb = clauseOf(head, grammar).any;
+        var verbs = headVerb || clauseOf(tail, grammar).any;
         // Two phrases with no verb part only where both open alike ("la
         // sombra del \u00e1rbol, | la luz del d\u00eda", "\u00e1spero y
         // tierno, | liberal y esquivo"): the second is said alongside the
@@ -1037,7 +1038,7 @@ var Tolvane = (function (root) {
             return undefined;
         if (short && endOf(line, tokens(line)) !== 'flow' && !verbs)
             return 'list';
-        return grammar.clauseKinds[kind] && !clauseOf(head, grammar).any ? undefined : kind;
+        return grammar.clauseKinds[kind] && !headVerb ? undefined : kind;
     }
 
     // Whether the word is one of the language's linking words, in any form.
@@ -1055,9 +1056,7 @@ var Tolvane = (function (root) {
     }
 
     function letterWordsOfText(line) {
-        return wordsOfText(plainText(line)).filter(function (w) {
-            return isLetter(w.charAt(0));
-        });
+        return letterWords(line, tokens(line));
     }
 
     // The kind of second half the line's is: halves are exchanged only with
@@ -1147,8 +1146,9 @@ var Tolvane = (function (root) {
             }
             shuffle(cuts, next);
             // In pairs; where their number is odd, the first three go round.
-            for (i = 0; i + 1 < cuts.length; i += size) {
-                var size = (cuts.length - i) % 2 ? 3 : 2, group = cuts.slice(i, i + size);
+            var size = cuts.length % 2 ? 3 : 2;
+            for (i = 0; i + 1 < cuts.length; i += size, size = 2) {
+                var group = cuts.slice(i, i + size);
                 var lines = group.map(function (c) { return lineOf(out[c[0]]); });
                 for (var g = 0; g < size; g++) {
                     var x = group[g], y = group[(g + 1) % size];
@@ -1687,10 +1687,15 @@ var Tolvane = (function (root) {
                             linkableAfter(known[a], known[b], grammar, takes[b]) !== null;
             return seen[key];
         }
-        var takers = [];
+        // givers[j]: the elements element j may follow with a word.
+        var givers = [], takers = [];
         for (j = 0; j < n; j++) {
-            for (i = 0; i < n && !can(i, j); i++) {}
-            if (i < n)
+            givers[j] = [];
+            for (i = 0; i < n; i++) {
+                if (can(i, j))
+                    givers[j].push(i);
+            }
+            if (givers[j].length)
                 takers.push(j);
         }
         shuffle(takers, next);
@@ -1698,12 +1703,7 @@ var Tolvane = (function (root) {
         for (var t = 0; t < takers.length; t++) {
             if (below(next, grammar.chance.takers) >= grammar.chance.moved)
                 continue;
-            var taker = takers[t], givers = [];
-            for (i = 0; i < n; i++) {
-                if (can(i, taker))
-                    givers.push(i);
-            }
-            var giver = givers[below(next, givers.length)];
+            var taker = takers[t], giver = givers[taker][below(next, givers[taker].length)];
             var tried = order.filter(function (e) { return e !== taker; });
             tried.splice(tried.indexOf(giver) + 1, 0, taker);
             var more = linkCount(tried, can);
