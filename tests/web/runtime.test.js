@@ -163,9 +163,15 @@ test('a verse with no mark inside is cut before a phrase that opens with a prepo
     ['Corriendo van| por la vega.', 'es'],
     ['El olmo centenario| en la colina,', 'es'],
     ['I leant| upon a coppice gate;', 'en'],
-    // Not where the verse runs on into the next: what follows may belong
-    // to the first half ("scatters on the clover / Blossoms").
-    ['Leans to the field and scatters on the clover', 'en'],
+    // A verse that runs on into the next, only after a main clause: a
+    // first half with no verb, or a relative or subordinate one, goes on
+    // in the next verse.
+    ['The chaffinch sings| on the orchard bough', 'en'],
+    ['pero he llorado| en mis versos', 'es'],
+    ['Sus escudos en la paz', 'es'],
+    ['los que viven por sus manos', 'es'],
+    ['While the chaffinch sings on the orchard bough', 'en'],
+    ['And Titan on the Eastern hill', 'en'],
     // No such phrase: a preposition with no determiner, a verb in the
     // phrase, a second noun phrase in it (a verb's object), a preposition
     // a verb asks for.
@@ -192,6 +198,38 @@ test('a verse with no mark inside is cut before a phrase that opens with a prepo
     ['la voz canta en la mar\u00bb.', 'es'],
     // And only verse of a language with rules.
     ['Corriendo van por la vega.', null],
+    // Or before the complement of the noun before it, where that word is
+    // a noun: not a verb or an adverb, nor a word that opens no noun or
+    // phrase with no verb before it; and no phrase that holds a second noun
+    // phrase or ends in a preposition.
+    ['la augusta voz| de la verdad suprema.', 'es'],
+    ['El aire| del monte alto.', 'es'],
+    ['I am the master| of my fate:', 'en'],
+    ['la brisa viene de la zona ardiente.', 'es'],
+    ['y una estela dentro de tu alma.', 'es'],
+    ['y siento las grandezas del siglo pasado.', 'es'],
+    ['y al pie del muro el triste jaramago.', 'es'],
+    ['The eternal note of the sadness in.', 'en'],
+    // Nor after an adjective, nor one that ends in a word that may agree
+    // with the first half's noun or holds a phrase of its own.
+    ['The swain mistrustless of his smutted face,', 'en'],
+    ['La ejecuci\u00f3n del hado presurosa.', 'es'],
+    ['y se o\u00edan los ladridos de los perros a la luna,', 'es'],
+  ]);
+});
+
+test('a second half that opens with and moves only where it holds a clause of its own or a phrase that opens as its first half', () => {
+  assertBreaks([
+    ['I was a child,| and she was a child,', 'en'],
+    ['A burning forehead,| and a parching tongue.', 'en'],
+    ['la tarde cae lenta,| y la sombra viene.', 'es'],
+    ['la sombra del \u00e1rbol,| y la luz del d\u00eda.', 'es'],
+    // A verb whose subject is in the first half, a phrase that opens
+    // otherwise than the first half, a verse that runs on.
+    ['Each Flower has wept, and bow\u2019d toward the East,', 'en'],
+    ['Their homely joys, and destiny obscure;', 'en'],
+    ['Las piedras de su lecho, y la infinita', 'es'],
+    ['Heard it on the Aegean, and it brought', 'en'],
   ]);
 });
 
@@ -344,6 +382,25 @@ test('halves are exchanged only with halves of their kind', () => {
     'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
   ];
   assert.deepStrictEqual(tailsTaken(alike), [[1], [0], [3], [2], [4], [5]]);
+  // A noun's complement goes to any other, and to no other phrase.
+  const complements = [
+    'la augusta voz de la verdad suprema.',
+    'en la rugosa palma de tu mano.',
+    'el viento canta el canto de los montes.',
+    'corriendo van por la vega.',
+    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+  ];
+  assert.deepStrictEqual(tailsTaken(complements), [[1, 2], [0, 2], [0, 1], [3], [4], [5]]);
+  // A complement and a phrase after a noun that have no partner of their
+  // own kind go to each other; a phrase after a verb does not.
+  const spares = [
+    'la augusta voz de la verdad suprema.',
+    'el olmo centenario en la colina.',
+    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+  ];
+  assert.deepStrictEqual(tailsTaken(spares), [[1], [0], [2], [3]]);
+  const afterVerb = ['la augusta voz de la verdad suprema.', 'corriendo van por la vega.', ...spares.slice(2)];
+  assert.deepStrictEqual(tailsTaken(afterVerb), [[0], [1], [2], [3]]);
 });
 
 test('a page with speech that runs over verses exchanges no half', () => {
@@ -528,9 +585,9 @@ test('the share of the joints that take a word the table gives get one, never tw
 test('a verse that may take a linking word after one other verse is moved to follow it, by the chance the table gives', () => {
   // Only el viento may take a word, and only after la tarde cae: the others
   // open with a preposition and end in a comma.
-  const verses = ['la tarde cae.', 'el viento canta en la sierra', 'por el camino de la sierra,',
-    'en la noche de los campos,', 'con la luz de la ma\u00f1ana,', 'sin el canto de los p\u00e1jaros,',
-    'desde la orilla del r\u00edo,', 'hacia la sombra de los montes,'];
+  const verses = ['la tarde cae.', 'el viento canta en la sierra', 'por el camino lejano,',
+    'en la noche callada,', 'con la luz temprana,', 'sin el canto sonoro,',
+    'desde la orilla lejana,', 'hacia la sombra fr\u00eda,'];
   const joined = (run) => {
     const poems = new Set();
     let linked = 0;

@@ -123,6 +123,7 @@ const EXPECTED = {
     tailOpeners: 'el la los las lo un una unos unas este esta estos estas ese esa esos esas aquel aquella ' +
       'aquellos aquellas a al en con por para sin sobre entre desde hasta hacia tras bajo ante contra yo ' +
       't\u00fa \u00e9l ella ellos ellas nosotros nosotras me te se le les nos mi mis tu tus su sus',
+    coordinators: 'y e',
     clauseKinds: 'pronoun',
     absolutes: '',
     negations: 'no ni nunca jam\u00e1s nadie nada tampoco',
@@ -131,8 +132,12 @@ const EXPECTED = {
     leaders: 'de del',
     persons: 'yo me mi mis m\u00ed t\u00fa te ti tu tus',
     phraseOpeners: 'en por sobre bajo entre tras hacia desde sin ante con contra hasta',
-    phraseNouns: 'el la los las un una unos unas mi mis tu tus su sus nuestro nuestra nuestros nuestras este ' +
-      'esta estos estas ese esa esos esas aquel aquella aquellos aquellas',
+    phraseNouns: 'el la los las un una unos unas mi mis tu tus su sus nuestro nuestra nuestros nuestras vuestro ' +
+      'vuestra vuestros vuestras este esta estos estas ese esa esos esas aquel aquella aquellos aquellas',
+    complementOpeners: 'de',
+    contracted: 'del',
+    notNouns: 'dentro trav\u00e9s cerca lejos encima debajo delante detr\u00e1s antes despu\u00e9s junto ' +
+      'adem\u00e1s acerca vano lleno llena llenos llenas digno digna dignos dignas',
   },
   en: {
     noWordBefore: 'an\u2019 an\'',
@@ -162,6 +167,7 @@ const EXPECTED = {
     objectOpeners: '',
     tailOpeners: 'the a an this these those in on at by with from into upon for through under over to beneath ' +
       'above like i he she we they you thou it my thy your his her its our their one',
+    coordinators: 'and',
     clauseKinds: 'pronoun',
     absolutes: 'its his her their',
     negations: 'no not never nor nothing none nobody neither',
@@ -171,6 +177,9 @@ const EXPECTED = {
     persons: 'i me my mine myself thou thee thy thine thyself you your',
     phraseOpeners: 'in on upon beneath under over through by across along among beyond within',
     phraseNouns: 'the a an my thy his her our their your this these those',
+    complementOpeners: 'of',
+    contracted: '',
+    notNouns: 'out full worthy',
   },
 };
 
@@ -260,8 +269,12 @@ const CASES = {
     persons: (r, w) => r.Tolvane.breakOf(`${w} la voz canta clara, ${other('es', w)} mar serena`, 'es'),
     phraseOpeners: (r, w) => r.Tolvane.breakOf(`la voz canta ${w} la mar serena.`, 'es'),
     phraseNouns: (r, w) => r.Tolvane.breakOf(`la voz canta en ${w} mar serena.`, 'es'),
+    complementOpeners: (r, w) => r.Tolvane.breakOf(`la augusta voz ${w} la verdad suprema.`, 'es'),
+    contracted: (r, w) => r.Tolvane.breakOf(`el aire ${w} monte alto.`, 'es'),
+    notNouns: (r, w) => r.Tolvane.breakOf(`la voz canta ${w} de la mar serena.`, 'es'),
     tailOpeners: (r, w) => r.Tolvane.breakOf(`la voz canta clara, ${w} mar serena`, 'es'),
     clauseKinds: (r) => r.Tolvane.breakOf('la voz clara, te lleva lejos', 'es'),
+    coordinators: (r, w) => r.Tolvane.breakOf(`la voz canta clara, ${w} la mar es serena.`, 'es'),
     negations: (r, w) => r.Tolvane.breakOf(`la voz ${w} canta clara, la mar serena`, 'es'),
   },
   en: {
@@ -289,8 +302,12 @@ const CASES = {
     persons: (r, w) => r.Tolvane.breakOf(`${w} the voice sings clear, ${other('en', w)} sea is calm`, 'en'),
     phraseOpeners: (r, w) => r.Tolvane.breakOf(`the voice sings ${w} the quiet sea.`, 'en'),
     phraseNouns: (r, w) => r.Tolvane.breakOf(`the voice sings in ${w} quiet sea.`, 'en'),
+    complementOpeners: (r, w) => r.Tolvane.breakOf(`the voice is the master ${w} my fate.`, 'en'),
+    contracted: () => null,
+    notNouns: (r, w) => r.Tolvane.breakOf(`the voice sings ${w} of the quiet sea.`, 'en'),
     tailOpeners: (r, w) => r.Tolvane.breakOf(`the voice sings clear, ${w} sea is calm`, 'en'),
     clauseKinds: (r) => r.Tolvane.breakOf('the voice so clear, he sings far', 'en'),
+    coordinators: (r, w) => r.Tolvane.breakOf(`the voice sings clear, ${w} the sea is calm.`, 'en'),
     negations: (r, w) => r.Tolvane.breakOf(`the voice ${w} sings clear, the sea so calm`, 'en'),
     absolutes: (r, w) => r.Tolvane.breakOf(`the ship is safe and sound, ${w} voyage closed and done`, 'en'),
   },

@@ -664,6 +664,8 @@ var Tolvane = (function (root) {
         pairedKinds: set('determiner preposition pronoun possessive'),
         // Kinds that open phrases alike (see openerKind).
         alike: { determiner: 'noun', possessive: 'noun' },
+        // A second half may also open with one of these (see coordinated).
+        coordinators: set('y e'),
         // Kinds of second half that are clauses of their own and move only
         // after a first half that is one ("The angels, | I lie down" is
         // none).
@@ -685,7 +687,21 @@ var Tolvane = (function (root) {
         // A verse with no mark inside may be cut before one of these and a
         // word of phraseNouns (see phraseCut).
         phraseOpeners: set('en por sobre bajo entre tras hacia desde sin ante con contra hasta'),
+        // And before one of these and a word of phraseNouns, or one of
+        // contracted and its noun, where they open the complement of the
+        // noun before them, unless that word is one of notNouns (see
+        // complementAt).
+        complementOpeners: set('de'),
+        contracted: set('del'),
+        notNouns: set('dentro trav\u00e9s cerca lejos encima debajo delante detr\u00e1s antes despu\u00e9s junto ' +
+                      'adem\u00e1s acerca vano lleno llena llenos llenas digno digna dignos dignas'),
+        // Adjectives, by their endings ("orgulloso | de", "capaz"), and the
+        // participles and adjectives that agree with a noun of the other
+        // half.
+        adjectiveEndings: /(?:os[oa]s?|bles?)$/,
+        agreeingEndings: /(?:ad[oa]s?|id[oa]s?|os[oa]s?)$/,
         phraseNouns: set('el la los las un una unos unas mi mis tu tus su sus nuestro nuestra nuestros nuestras ' +
+                         'vuestro vuestra vuestros vuestras ' +
                          'este esta estos estas ese esa esos esas aquel aquella aquellos aquellas'),
         same: { e: 'y' }
     };
@@ -764,6 +780,7 @@ var Tolvane = (function (root) {
         }),
         pairedKinds: set('determiner preposition pronoun possessive'),
         alike: { determiner: 'noun', possessive: 'noun' },
+        coordinators: set('and'),
         clauseKinds: set('pronoun'),
         // A second half that opens with one of these and holds no verb but
         // a participle is said of a noun of its own first half ("its voyage
@@ -777,6 +794,12 @@ var Tolvane = (function (root) {
         // (Not from, with, to, of: as often what a verb asks for, "dissever my
         // soul | from the soul".)
         phraseOpeners: set('in on upon beneath under over through by across along among beyond within'),
+        complementOpeners: set('of'),
+        contracted: {},
+        notNouns: set('out full worthy'),
+        // ("The swain mistrustless | of his smutted face")
+        adjectiveEndings: /(?:less|ful|ous|ible|able)$/,
+        agreeingEndings: /$^/,
         // (Not its: what it names stays in the other half, "We chaired you |
         // on its curls".)
         phraseNouns: set('the a an my thy his her our their your this these those'),
@@ -937,8 +960,9 @@ var Tolvane = (function (root) {
     // en la colina"): such a phrase says where or how, and reads after
     // another clause or noun as well. 0 where none.
     function phraseCut(line, list, grammar) {
-        if (!grammar.phraseOpeners || list.length !== 1 || list[0][0] !== TEXT || endOf(line, list) === 'flow')
+        if (!grammar.phraseOpeners || list.length !== 1 || list[0][0] !== TEXT)
             return 0;
+        var flows = endOf(line, list) === 'flow';
         // No mark inside, and no quotation or bracket anywhere: one that
         // closes at the end was opened in another verse ("by the sea)").
         var body = line.replace(/[\s.,;:!?\u2026]+$/, '');
@@ -951,12 +975,15 @@ var Tolvane = (function (root) {
         if (hasAny(words, grammar.negations) || grammar.leaders[words[0]])
             return 0;
         for (var k = EXCHANGE.halfWords; k + EXCHANGE.phraseWords <= words.length; k++) {
-            if (!grammar.phraseOpeners[words[k]] || !grammar.phraseNouns[words[k + 1]])
+            var complement = complementAt(words, k, grammar);
+            if (!complement && (!grammar.phraseOpeners[words[k]] || !grammar.phraseNouns[words[k + 1]]))
                 continue;
             var head = words.slice(0, k), tail = words.slice(k), more = false;
+            if (complement === 'no')
+                return 0;
             // A second noun phrase in the phrase is a verb's object ("que pone |
             // bajo el pecho la tierra americana").
-            for (var t = 3; t < tail.length && !more; t++)
+            for (var t = grammar.contracted[tail[0]] ? 2 : 3; t < tail.length && !more; t++)
                 more = !!grammar.phraseNouns[tail[t]] && !grammar.danglers[tail[t - 1]];
             if (more)
                 return 0;
@@ -968,12 +995,53 @@ var Tolvane = (function (root) {
                 if (grammar.hangs[head[i]] || grammar.conditional[head[i]])
                     opened = i;
             }
+            // A verse that runs on cuts so only after a main clause: a head
+            // with no verb, or one that opens a relative or subordinate
+            // clause, goes on in the verse after it ("Sus escudos | en la
+            // paz / \u2026", "antes que lo que fue | en tu edad dorada / \u2026").
             var whole = verbAt(tail, grammar, true) < 0 && !grammar.danglers[head[k - 1]] &&
+                        !grammar.danglers[tail[tail.length - 1]] &&
+                        (!flows || (verbAt(head, grammar, true) >= 0 && opened < 0)) &&
                         (opened < 0 || verbAt(head.slice(opened + 1), grammar, true) >= 0) &&
                         !otherPersons(head, tail, grammar);
             return whole ? found[k - 1][2] : 0;
         }
         return 0;
+    }
+
+    // Whether the words at k open the complement of the noun before them
+    // ("la augusta voz | de la verdad suprema", "I am the master | of my
+    // fate"): true, 'no' where the word before is no noun (a verb, "dentro |
+    // de tu alma", "llena | de gracia"), or false where no such word opens
+    // there. Another noun's complement reads after it as well.
+    function complementAt(words, k, grammar) {
+        var w = words[k], next = words[k + 1], before = words[k - 1], last = words[words.length - 1];
+        var opens = grammar.complementOpeners[w] && !!grammar.phraseNouns[next] ||
+                    grammar.contracted[w] && !grammar.danglers[next] && verbAt([next], grammar, false) < 0;
+        if (!opens)
+            return false;
+        // Nor one that ends in a word that may agree with the first half's
+        // noun ("La ejecuci\u00f3n | del hado presurosa"), or that holds a
+        // phrase of its own ("de los perros | a la luna").
+        if (!nounBefore(words, k, grammar) || grammar.agreeingEndings.test(last))
+            return 'no';
+        for (var i = k + 2; i < words.length; i++) {
+            if (grammar.tailOpeners[words[i]] === 'preposition' && !grammar.complementOpeners[words[i]] &&
+                !grammar.contracted[words[i]])
+                return 'no';
+        }
+        return true;
+    }
+
+    // Whether the first half words.slice(0, k) ends in a noun as far as the
+    // tables tell: not a verb, an adverb or an adjective; and, with no verb
+    // before it, in a half that opens as a noun or a phrase does (else
+    // what the half is stays unknown: "y siento las grandezas | del siglo").
+    function nounBefore(words, k, grammar) {
+        var before = words[k - 1];
+        if (verbAt([before], grammar, false) >= 0 || grammar.notNouns[before] || grammar.adjectiveEndings.test(before))
+            return false;
+        return verbAt(words.slice(0, k), grammar, true) >= 0 || !!grammar.tailOpeners[words[0]];
     }
 
     // Whether both halves of the line cut there hold words enough, the cut
@@ -1034,11 +1102,27 @@ var Tolvane = (function (root) {
         // first. Else it is said of it ("Tierra nervuda, | tu amo", "El ciego
         // sol, | con doce de los suyos") and leans on it.
         var opening = grammar.tailOpeners[head[0]];
+        if (grammar.coordinators[tail[0]])
+            return endOf(line, tokens(line)) === 'flow' ? undefined : coordinated(head, tail.slice(1), headVerb, grammar);
         if (!verbs && (grammar.alike[kind] || kind) !== (grammar.alike[opening] || opening))
             return undefined;
         if (short && endOf(line, tokens(line)) !== 'flow' && !verbs)
             return 'list';
         return grammar.clauseKinds[kind] && !headVerb ? undefined : kind;
+    }
+
+    // The kind of a second half that opens with and: 'coordinator' where
+    // what follows it is a clause with its own subject after a clause ("I
+    // was a child, | and she was a child"), or a phrase with no verb after a
+    // phrase that opens alike ("A burning forehead, | and a parching
+    // tongue"); else undefined. A verb with its subject in the first half
+    // ("and bow'd toward the East") would take the other verse's.
+    function coordinated(head, rest, headVerb, grammar) {
+        if (headVerb)
+            return clauseOf(rest, grammar).own ? 'coordinator' : undefined;
+        var kind = grammar.tailOpeners[rest[0]], opening = grammar.tailOpeners[head[0]];
+        return verbAt(rest, grammar, true) < 0 && kind && (grammar.alike[kind] || kind) === (grammar.alike[opening] || opening)
+            ? 'coordinator' : undefined;
     }
 
     // Whether the word is one of the language's linking words, in any form.
@@ -1075,15 +1159,39 @@ var Tolvane = (function (root) {
         // landscape | the pomp of pow'r"), and a head that ends in a mark
         // leaves it hanging ("al destierro, | en las puntas de las lanzas").
         // Such a phrase says where or how, after a clause or a noun alike.
-        if (!/[,;]/.test(line.charAt(cut - 1)))
+        if (!/[,;]/.test(line.charAt(cut - 1))) {
+            // A noun's complement goes after any other noun.
+            if (grammar.complementOpeners[tail[0]] || grammar.contracted[tail[0]])
+                return closingMark(line) + ' of';
             return closingMark(line) + ' phrase';
+        }
         var kind = openerKind(line, cut, head, tail, grammar);
         // Two phrases that open alike go only to two that open as they do:
         // else each comes out of two that do not ("El ciego sol, | con doce
         // de los suyos").
+        // And halves go only to and halves: a clause after a clause, or a
+        // phrase after two that open as its own.
+        if (kind === 'coordinator') {
+            var after = grammar.tailOpeners[tail[1]];
+            return closingMark(line) + ' ' + shape + ' and' + (shape === 'pp' ? ' ' + (grammar.alike[after] || after) : '');
+        }
         if (shape === 'pp' && kind !== 'list')
             return closingMark(line) + ' pp ' + (grammar.alike[kind] || kind);
         return closingMark(line) + ' ' + shape + ' ' + (grammar.pairedKinds[kind] ? 'paired' : kind);
+    }
+
+    // The kind a verse cut where no mark stands may also pair by, once
+    // none of its own kind is left for it: a noun's complement ("la augusta
+    // voz | de la verdad suprema") and a phrase after a noun ("El olmo
+    // centenario | en la colina") go to each other's first halves, for both
+    // end in a noun. '' for any other verse.
+    function spareKind(line, cut, kind, grammar) {
+        if (!grammar || /[,;]/.test(line.charAt(cut - 1)))
+            return '';
+        var head = letterWordsOfText(line.slice(0, cut)), tail = letterWordsOfText(line.slice(cut));
+        if (!nounBefore(head, head.length, grammar) || grammar.agreeingEndings.test(tail[tail.length - 1]))
+            return '';
+        return closingMark(line) + ' after a noun';
     }
 
     // The line's text alone, its tags and entities left out. list is the
@@ -1131,21 +1239,44 @@ var Tolvane = (function (root) {
 
     // The verses with some pairs of second halves exchanged, and what the
     // linking words need to know of each verse that comes out. Halves are
-    // paired only with halves of their kind (tailKind).
+    // paired only with halves of their kind (tailKind); a verse left with
+    // no partner of its kind, among those left so that share its spare kind
+    // (spareKind).
     function recombine(verses, next, reading) {
-        var out = verses.slice(), known = reading.whole.slice(), kinds = [], n, i;
+        var out = verses.slice(), known = reading.whole.slice(), cut = [], spare = [], i;
         for (i = 0; i < out.length; i++) {
-            if (reading.cuts[i] && kinds.indexOf(reading.kinds[i]) < 0)
-                kinds.push(reading.kinds[i]);
+            if (reading.cuts[i])
+                cut.push(i);
+        }
+        var alone = exchangeAmong(cut, reading.kinds, out, known, next, reading);
+        for (i = 0; i < alone.length; i++) {
+            if (reading.spares[alone[i]])
+                spare.push(alone[i]);
+        }
+        exchangeAmong(spare, reading.spares, out, known, next, reading);
+        return { elements: out, known: known };
+    }
+
+    // Exchanges the second halves of the listed verses among those of one
+    // kind (kindOf, by index), in pairs; where a kind's number is odd, the
+    // first three go round. Gives the verses left alone in their kind.
+    function exchangeAmong(list, kindOf, out, known, next, reading) {
+        var kinds = [], alone = [], n, i;
+        for (i = 0; i < list.length; i++) {
+            if (kinds.indexOf(kindOf[list[i]]) < 0)
+                kinds.push(kindOf[list[i]]);
         }
         for (n = 0; n < kinds.length; n++) {
             var cuts = [];
-            for (i = 0; i < out.length; i++) {
-                if (reading.cuts[i] && reading.kinds[i] === kinds[n])
-                    cuts.push([i, reading.cuts[i]]);
+            for (i = 0; i < list.length; i++) {
+                if (kindOf[list[i]] === kinds[n])
+                    cuts.push([list[i], reading.cuts[list[i]]]);
+            }
+            if (cuts.length < 2) {
+                alone.push(cuts[0][0]);
+                continue;
             }
             shuffle(cuts, next);
-            // In pairs; where their number is odd, the first three go round.
             var size = cuts.length % 2 ? 3 : 2;
             for (i = 0; i + 1 < cuts.length; i += size, size = 2) {
                 var group = cuts.slice(i, i + size);
@@ -1158,7 +1289,7 @@ var Tolvane = (function (root) {
                 }
             }
         }
-        return { elements: out, known: known };
+        return alone;
     }
 
     function drawOrder(n, anchors, next) {
@@ -1775,7 +1906,7 @@ var Tolvane = (function (root) {
     function readVerses(elements) {
         if (sameList(reading.verses, elements))
             return reading;
-        var lines = [], lists = [], words = [], cuts = [], kinds = [], whole = [], heads = [], tails = [];
+        var lines = [], lists = [], words = [], cuts = [], kinds = [], spares = [], whole = [], heads = [], tails = [];
         var verseLines = [], verseLists = [], speech = false, i;
         for (i = 0; i < elements.length; i++) {
             if (framed(elements[i])) {
@@ -1790,7 +1921,7 @@ var Tolvane = (function (root) {
         var language = languageOfWords(words), grammar = GRAMMARS[language] || null;
         for (i = 0; i < elements.length; i++) {
             cuts[i] = 0;
-            kinds[i] = '';
+            kinds[i] = spares[i] = '';
             whole[i] = heads[i] = tails[i] = null;
             if (!framed(elements[i]))
                 continue;
@@ -1798,6 +1929,7 @@ var Tolvane = (function (root) {
             // Only verse whose clauses the rules can read exchanges halves.
             cuts[i] = speech || !grammar ? 0 : breakOf(line, language, lists[i]);
             kinds[i] = cuts[i] ? tailKind(line, cuts[i], grammar) : '';
+            spares[i] = cuts[i] ? spareKind(line, cuts[i], kinds[i], grammar) : '';
             if (grammar) {
                 whole[i] = pieceOf(line, grammar, lists[i]);
                 if (cuts[i]) {
@@ -1806,7 +1938,7 @@ var Tolvane = (function (root) {
                 }
             }
         }
-        reading = { verses: elements.slice(), language: language, grammar: grammar, cuts: cuts, kinds: kinds,
+        reading = { verses: elements.slice(), language: language, grammar: grammar, cuts: cuts, kinds: kinds, spares: spares,
                     whole: whole, heads: heads, tails: tails,
                     capitals: capitalsOf(verseLines, verseLists) };
         return reading;
