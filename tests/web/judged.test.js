@@ -22,7 +22,7 @@ const BAD = new Set(['ungrammatical', 'jarring', 'broken']);
 // one it may follow; exchanged verses under the goal of 3, with halves
 // exchanged only with halves of one kind or of lists, or a noun's
 // complement with a phrase after a noun.
-const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 2.0;
+const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 1.6;
 
 function verdicts() {
   const lines = fs.readFileSync(path.join(__dirname, 'judged', 'verdicts.tsv'), 'utf8').split('\n').filter(Boolean);

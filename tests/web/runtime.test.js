@@ -213,8 +213,26 @@ test('a verse with no mark inside is cut before a phrase that opens with a prepo
     // Nor after an adjective, nor one that ends in a word that may agree
     // with the first half's noun or holds a phrase of its own.
     ['The swain mistrustless of his smutted face,', 'en'],
+    ['he sufrido de la ilusi\u00f3n perdida.', 'es'],
+    ['Les pido de la verdad suprema.', 'es'],
+    ['que van a dar de la mar serena.', 'es'],
+    ['To muse of the perishing pleasures,', 'en'],
+    ['At wrestling of the ground;', 'en'],
+    ['tus minas el palacio del Rey de Oros,', 'es'],
+    ['Floated midway of the waves;', 'en'],
     ['La ejecuci\u00f3n del hado presurosa.', 'es'],
     ['y se o\u00edan los ladridos de los perros a la luna,', 'es'],
+    // Or before a relative clause that ends it, after a noun and its
+    // determiner: not after a comparison, a word the noun phrase hangs on,
+    // a first half that opens a clause; not where the clause holds no verb
+    // or the verse runs on.
+    ['la c\u00e1rcel| que al dolor te reten\u00eda.', 'es'],
+    ['The decent church| that would crown the hill,', 'en'],
+    ['m\u00e1s limpio que lo est\u00e1 el sol.', 'es'],
+    ['la del que huye el mundanal ru\u00eddo,', 'es'],
+    ['cuando la luz que al dolor te reten\u00eda.', 'es'],
+    ['Beneath the elms that yew-tree\u2019s shade,', 'en'],
+    ['la c\u00e1rcel que al dolor te reten\u00eda', 'es'],
   ]);
 });
 
@@ -401,6 +419,13 @@ test('halves are exchanged only with halves of their kind', () => {
   assert.deepStrictEqual(tailsTaken(spares), [[1], [0], [2], [3]]);
   const afterVerb = ['la augusta voz de la verdad suprema.', 'corriendo van por la vega.', ...spares.slice(2)];
   assert.deepStrictEqual(tailsTaken(afterVerb), [[0], [1], [2], [3]]);
+  // A relative clause goes only after a noun of its number.
+  const relatives = [
+    'los peces que andan muy hondo,', 'las aves que andan volando,',
+    'la c\u00e1rcel que al dolor te reten\u00eda.', 'el mal que me atormenta.', 'la voz de la verdad suprema.',
+    ...spares.slice(2),
+  ];
+  assert.deepStrictEqual(tailsTaken(relatives), [[1], [0], [3], [2], [4], [5], [6]]);
 });
 
 test('a page with speech that runs over verses exchanges no half', () => {

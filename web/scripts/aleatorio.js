@@ -695,11 +695,21 @@ var Tolvane = (function (root) {
         contracted: set('del'),
         notNouns: set('dentro trav\u00e9s cerca lejos encima debajo delante detr\u00e1s antes despu\u00e9s junto ' +
                       'adem\u00e1s acerca vano lleno llena llenos llenas digno digna dignos dignas'),
-        // Adjectives, by their endings ("orgulloso | de", "capaz"), and the
-        // participles and adjectives that agree with a noun of the other
-        // half.
-        adjectiveEndings: /(?:os[oa]s?|bles?)$/,
+        // Adjectives, participles and adverbs, by their endings ("orgulloso |
+        // de", "he sufrido | en", "lentamente | en"), and the participles
+        // and adjectives that agree with a noun of the other half.
+        notNounEndings: /(?:os[oa]s?|bles?|ad[oa]s?|id[oa]s?|mente)$/,
+        // And after one of these, a word of this ending is an infinitive ("a
+        // dar | en la mar").
+        infinitiveAfter: set('a para por de sin'),
+        infinitive: /(?:ar|er|ir)$/,
         agreeingEndings: /(?:ad[oa]s?|id[oa]s?|os[oa]s?)$/,
+        // A verse with no mark inside may be cut before one of these after a
+        // noun (see relativeCut), unless its first half holds a comparison;
+        // a noun in plural ends so.
+        relatives: set('que'),
+        comparatives: set('m\u00e1s menos mejor peor mayor menor'),
+        plural: /[^\u00e1\u00e9\u00ed\u00f3\u00fas]s$/,
         phraseNouns: set('el la los las un una unos unas mi mis tu tus su sus nuestro nuestra nuestros nuestras ' +
                          'vuestro vuestra vuestros vuestras ' +
                          'este esta estos estas ese esa esos esas aquel aquella aquellos aquellas'),
@@ -797,9 +807,18 @@ var Tolvane = (function (root) {
         complementOpeners: set('of'),
         contracted: {},
         notNouns: set('out full worthy'),
-        // ("The swain mistrustless | of his smutted face")
-        adjectiveEndings: /(?:less|ful|ous|ible|able)$/,
+        // ("The swain mistrustless | of his smutted face", "Floated
+        // midway | on the waves")
+        notNounEndings: /(?:less|ful|ous|ible|able|ly|way)$/,
+        // ("To muse | on the perishing pleasures of man", "At wrestling | in
+        // a ring")
+        infinitiveAfter: set('to at in on by with from for'),
+        infinitive: /./,
         agreeingEndings: /$^/,
+        // (Not who: it asks for a person.)
+        relatives: set('that which'),
+        comparatives: set('more less rather'),
+        plural: /[^su]s$/,
         // (Not its: what it names stays in the other half, "We chaired you |
         // on its curls".)
         phraseNouns: set('the a an my thy his her our their your this these those'),
@@ -974,18 +993,16 @@ var Tolvane = (function (root) {
         var words = found.map(function (f) { return f[0]; });
         if (hasAny(words, grammar.negations) || grammar.leaders[words[0]])
             return 0;
+        return phraseAt(words, found, grammar, flows) || (flows ? 0 : relativeCut(words, found, grammar));
+    }
+
+    function phraseAt(words, found, grammar, flows) {
         for (var k = EXCHANGE.halfWords; k + EXCHANGE.phraseWords <= words.length; k++) {
             var complement = complementAt(words, k, grammar);
             if (!complement && (!grammar.phraseOpeners[words[k]] || !grammar.phraseNouns[words[k + 1]]))
                 continue;
-            var head = words.slice(0, k), tail = words.slice(k), more = false;
-            if (complement === 'no')
-                return 0;
-            // A second noun phrase in the phrase is a verb's object ("que pone |
-            // bajo el pecho la tierra americana").
-            for (var t = grammar.contracted[tail[0]] ? 2 : 3; t < tail.length && !more; t++)
-                more = !!grammar.phraseNouns[tail[t]] && !grammar.danglers[tail[t - 1]];
-            if (more)
+            var head = words.slice(0, k), tail = words.slice(k);
+            if (complement === 'no' || secondNoun(tail, grammar, grammar.contracted[tail[0]] ? 2 : 3))
                 return 0;
             // A relative, subordinate or conditional clause of the first half
             // has its verb there: else the phrase may hold it at its end
@@ -1004,6 +1021,28 @@ var Tolvane = (function (root) {
                         (!flows || (verbAt(head, grammar, true) >= 0 && opened < 0)) &&
                         (opened < 0 || verbAt(head.slice(opened + 1), grammar, true) >= 0) &&
                         !otherPersons(head, tail, grammar);
+            return whole ? found[k - 1][2] : 0;
+        }
+        return 0;
+    }
+
+    // Where a verse with no mark inside that ends in one may be cut before a
+    // relative clause that ends it, after the noun and its determiner it is
+    // said of ("la c\u00e1rcel | que al dolor te reten\u00eda.", "The decent
+    // church | that topt the neighboring hill,"); not after a comparison
+    // ("m\u00e1s limpio | que lo est\u00e1 el sol"), nor in a first half that
+    // opens a clause of its own. 0 where none.
+    function relativeCut(words, found, grammar) {
+        for (var k = EXCHANGE.halfWords; k + EXCHANGE.phraseWords <= words.length; k++) {
+            if (!grammar.relatives[words[k]])
+                continue;
+            var head = words.slice(0, k), last = words[words.length - 1];
+            var named = !!(grammar.phraseNouns[words[k - 2]] || grammar.phraseNouns[words[k - 3]]);
+            var whole = named && !grammar.danglers[head[k - 1]] && nounBefore(words, k, grammar) &&
+                        !hasAny(head, grammar.hangs) && !hasAny(head, grammar.conditional) &&
+                        !hasAny(head, grammar.comparatives) &&
+                        verbAt(words.slice(k + 1), grammar, true) >= 0 && !grammar.danglers[last] &&
+                        !grammar.agreeingEndings.test(last) && !otherPersons(head, words.slice(k), grammar);
             return whole ? found[k - 1][2] : 0;
         }
         return 0;
@@ -1034,14 +1073,32 @@ var Tolvane = (function (root) {
     }
 
     // Whether the first half words.slice(0, k) ends in a noun as far as the
-    // tables tell: not a verb, an adverb or an adjective; and, with no verb
-    // before it, in a half that opens as a noun or a phrase does (else
-    // what the half is stays unknown: "y siento las grandezas | del siglo").
+    // tables tell: not a verb (nor the word after a pronoun that stands
+    // before verbs: "Les pido"), a pronoun, an adverb, an adjective, a
+    // participle or an infinitive; and, with no verb before it, in a half
+    // that opens as a noun or a phrase does (else what the half is stays
+    // unknown: "y siento las grandezas | del siglo").
     function nounBefore(words, k, grammar) {
         var before = words[k - 1];
-        if (verbAt([before], grammar, false) >= 0 || grammar.notNouns[before] || grammar.adjectiveEndings.test(before))
+        if (verbAt([before], grammar, false) >= 0 || verbAt(words.slice(k - 2, k), grammar, true) === 1 ||
+            grammar.notNouns[before] || grammar.tailOpeners[before] || grammar.notNounEndings.test(before) ||
+            (grammar.infinitiveAfter[words[k - 2]] && grammar.infinitive.test(before)))
             return false;
-        return verbAt(words.slice(0, k), grammar, true) >= 0 || !!grammar.tailOpeners[words[0]];
+        if (verbAt(words.slice(0, k), grammar, true) >= 0)
+            return true;
+        // And a half with no verb is one noun phrase: two side by side are
+        // a list that leans on a verb elsewhere ("tus minas el palacio |").
+        return !!grammar.tailOpeners[words[0]] && !secondNoun(words.slice(0, k), grammar, 1);
+    }
+
+    // Whether a phrase holds a second noun phrase from its word at (a
+    // verb's object: "que pone | bajo el pecho la tierra americana").
+    function secondNoun(words, grammar, at) {
+        for (var t = at; t < words.length; t++) {
+            if (grammar.phraseNouns[words[t]] && !grammar.danglers[words[t - 1]])
+                return true;
+        }
+        return false;
     }
 
     // Whether both halves of the line cut there hold words enough, the cut
@@ -1103,7 +1160,8 @@ var Tolvane = (function (root) {
         // sol, | con doce de los suyos") and leans on it.
         var opening = grammar.tailOpeners[head[0]];
         if (grammar.coordinators[tail[0]])
-            return endOf(line, tokens(line)) === 'flow' ? undefined : coordinated(head, tail.slice(1), headVerb, grammar);
+            return endOf(line, tokens(line)) === 'flow' ? undefined
+                                                        : coordinated(head, tail.slice(1), headVerb, grammar);
         if (!verbs && (grammar.alike[kind] || kind) !== (grammar.alike[opening] || opening))
             return undefined;
         if (short && endOf(line, tokens(line)) !== 'flow' && !verbs)
@@ -1121,8 +1179,8 @@ var Tolvane = (function (root) {
         if (headVerb)
             return clauseOf(rest, grammar).own ? 'coordinator' : undefined;
         var kind = grammar.tailOpeners[rest[0]], opening = grammar.tailOpeners[head[0]];
-        return verbAt(rest, grammar, true) < 0 && kind && (grammar.alike[kind] || kind) === (grammar.alike[opening] || opening)
-            ? 'coordinator' : undefined;
+        var alike = kind && (grammar.alike[kind] || kind) === (grammar.alike[opening] || opening);
+        return alike && verbAt(rest, grammar, true) < 0 ? 'coordinator' : undefined;
     }
 
     // Whether the word is one of the language's linking words, in any form.
@@ -1160,9 +1218,12 @@ var Tolvane = (function (root) {
         // leaves it hanging ("al destierro, | en las puntas de las lanzas").
         // Such a phrase says where or how, after a clause or a noun alike.
         if (!/[,;]/.test(line.charAt(cut - 1))) {
-            // A noun's complement goes after any other noun.
+            // A noun's complement goes after any other noun; a relative
+            // clause after a noun of its number, whose verb may agree with it.
             if (grammar.complementOpeners[tail[0]] || grammar.contracted[tail[0]])
                 return closingMark(line) + ' of';
+            if (grammar.relatives[tail[0]])
+                return closingMark(line) + ' relative ' + (grammar.plural.test(head[head.length - 1]) ? 'many' : 'one');
             return closingMark(line) + ' phrase';
         }
         var kind = openerKind(line, cut, head, tail, grammar);
@@ -1173,7 +1234,8 @@ var Tolvane = (function (root) {
         // phrase after two that open as its own.
         if (kind === 'coordinator') {
             var after = grammar.tailOpeners[tail[1]];
-            return closingMark(line) + ' ' + shape + ' and' + (shape === 'pp' ? ' ' + (grammar.alike[after] || after) : '');
+            return closingMark(line) + ' ' + shape + ' and' +
+                   (shape === 'pp' ? ' ' + (grammar.alike[after] || after) : '');
         }
         if (shape === 'pp' && kind !== 'list')
             return closingMark(line) + ' pp ' + (grammar.alike[kind] || kind);
@@ -1189,7 +1251,8 @@ var Tolvane = (function (root) {
         if (!grammar || /[,;]/.test(line.charAt(cut - 1)))
             return '';
         var head = letterWordsOfText(line.slice(0, cut)), tail = letterWordsOfText(line.slice(cut));
-        if (!nounBefore(head, head.length, grammar) || grammar.agreeingEndings.test(tail[tail.length - 1]))
+        if (grammar.relatives[tail[0]] || !nounBefore(head, head.length, grammar) ||
+            grammar.agreeingEndings.test(tail[tail.length - 1]))
             return '';
         return closingMark(line) + ' after a noun';
     }
@@ -1938,7 +2001,8 @@ var Tolvane = (function (root) {
                 }
             }
         }
-        reading = { verses: elements.slice(), language: language, grammar: grammar, cuts: cuts, kinds: kinds, spares: spares,
+        reading = { verses: elements.slice(), language: language, grammar: grammar, cuts: cuts, kinds: kinds,
+                    spares: spares,
                     whole: whole, heads: heads, tails: tails,
                     capitals: capitalsOf(verseLines, verseLists) };
         return reading;
