@@ -996,6 +996,8 @@ var Tolvane = (function (root) {
         return phraseAt(words, found, grammar, flows) || (flows ? 0 : relativeCut(words, found, grammar));
     }
 
+    // The cut before the first phrase or complement that may open at a word
+    // of the verse (words, lower case, and found, where each stands), or 0.
     function phraseAt(words, found, grammar, flows) {
         for (var k = EXCHANGE.halfWords; k + EXCHANGE.phraseWords <= words.length; k++) {
             var complement = complementAt(words, k, grammar);
@@ -1059,9 +1061,10 @@ var Tolvane = (function (root) {
                     grammar.contracted[w] && !grammar.danglers[next] && verbAt([next], grammar, false) < 0;
         if (!opens)
             return false;
-        // Nor one that ends in a word that may agree with the first half's
-        // noun ("La ejecuci\u00f3n | del hado presurosa"), or that holds a
-        // phrase of its own ("de los perros | a la luna").
+        // Not after a word that is no noun, nor one that ends in a word that
+        // may agree with the first half's noun ("La ejecuci\u00f3n | del hado
+        // presurosa"), or that holds a phrase of its own ("de los perros | a
+        // la luna").
         if (!nounBefore(words, k, grammar) || grammar.agreeingEndings.test(last))
             return 'no';
         for (var i = k + 2; i < words.length; i++) {
@@ -1247,7 +1250,7 @@ var Tolvane = (function (root) {
     // voz | de la verdad suprema") and a phrase after a noun ("El olmo
     // centenario | en la colina") go to each other's first halves, for both
     // end in a noun. '' for any other verse.
-    function spareKind(line, cut, kind, grammar) {
+    function spareKind(line, cut, grammar) {
         if (!grammar || /[,;]/.test(line.charAt(cut - 1)))
             return '';
         var head = letterWordsOfText(line.slice(0, cut)), tail = letterWordsOfText(line.slice(cut));
@@ -1992,7 +1995,7 @@ var Tolvane = (function (root) {
             // Only verse whose clauses the rules can read exchanges halves.
             cuts[i] = speech || !grammar ? 0 : breakOf(line, language, lists[i]);
             kinds[i] = cuts[i] ? tailKind(line, cuts[i], grammar) : '';
-            spares[i] = cuts[i] ? spareKind(line, cuts[i], kinds[i], grammar) : '';
+            spares[i] = cuts[i] ? spareKind(line, cuts[i], grammar) : '';
             if (grammar) {
                 whole[i] = pieceOf(line, grammar, lists[i]);
                 if (cuts[i]) {
