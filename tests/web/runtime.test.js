@@ -334,6 +334,9 @@ test('intercambiar_frases exchanges whole second halves and loses no character',
 
 // The second half each verse ends with, over many seeds: for each verse, the
 // set of verses whose tails it took.
+// Verses with no break, for a page to be told Spanish.
+const PLAIN = ['yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor'];
+
 function tailsTaken(verses, seeds = 200) {
   const { Tolvane } = H.loadRuntime();
   const tails = verses.map((v) => v.slice(Tolvane.breakOf(v, 'es')));
@@ -367,8 +370,7 @@ test('halves are exchanged only with halves of their kind', () => {
     'el agua del r\u00edo, el viento del mar.',
     'la sombra cae del \u00e1rbol, la luz de la tarde.',
     'el agua del r\u00edo, el viento llega del mar.',
-    // Verses with no break, for the page to be told Spanish.
-    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+    ...PLAIN,
   ];
   assert.deepStrictEqual(tailsTaken(shapes), [[1], [0], [2], [3], [4], [5]]);
   // After a clause, halves that open with words of different kinds (a
@@ -378,7 +380,7 @@ test('halves are exchanged only with halves of their kind', () => {
     'la sombra cae del \u00e1rbol, la luz del d\u00eda.',
     'el agua corre del r\u00edo, sin viento del mar.',
     'la voz canta del monte, su canto lejano.',
-    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+    ...PLAIN,
   ];
   assert.deepStrictEqual(tailsTaken(kinds), [[1, 2], [0, 2], [0, 1], [3], [4]]);
   // A phrase cut where no mark stands goes to a verse cut so, with a verb
@@ -388,7 +390,7 @@ test('halves are exchanged only with halves of their kind', () => {
     'el olmo centenario en la colina.',
     'por la sombra del \u00e1rbol, en la luz del d\u00eda',
     'por el agua del r\u00edo, en el viento del mar',
-    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+    ...PLAIN,
   ];
   assert.deepStrictEqual(tailsTaken(phrases), [[1], [0], [3], [2], [4], [5]]);
   // Two phrases with no verb go only to two that open as they do.
@@ -397,7 +399,7 @@ test('halves are exchanged only with halves of their kind', () => {
     'el agua del r\u00edo, su viento del mar.',
     'por la sombra del \u00e1rbol, en la luz de la tarde.',
     'por el agua del r\u00edo, en el canto del mar.',
-    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+    ...PLAIN,
   ];
   assert.deepStrictEqual(tailsTaken(alike), [[1], [0], [3], [2], [4], [5]]);
   // A noun's complement goes to any other, and to no other phrase.
@@ -406,7 +408,7 @@ test('halves are exchanged only with halves of their kind', () => {
     'en la rugosa palma de tu mano.',
     'el viento canta el canto de los montes.',
     'corriendo van por la vega.',
-    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+    ...PLAIN,
   ];
   assert.deepStrictEqual(tailsTaken(complements), [[1, 2], [0, 2], [0, 1], [3], [4], [5]]);
   // A complement and a phrase after a noun that have no partner of their
@@ -414,23 +416,22 @@ test('halves are exchanged only with halves of their kind', () => {
   const spares = [
     'la augusta voz de la verdad suprema.',
     'el olmo centenario en la colina.',
-    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor',
+    ...PLAIN,
   ];
   assert.deepStrictEqual(tailsTaken(spares), [[1], [0], [2], [3]]);
-  const afterVerb = ['la augusta voz de la verdad suprema.', 'corriendo van por la vega.', ...spares.slice(2)];
+  const afterVerb = ['la augusta voz de la verdad suprema.', 'corriendo van por la vega.', ...PLAIN];
   assert.deepStrictEqual(tailsTaken(afterVerb), [[0], [1], [2], [3]]);
   // A relative clause goes only after a noun of its number.
   const relatives = [
     'los peces que andan muy hondo,', 'las aves que andan volando,',
     'la c\u00e1rcel que al dolor te reten\u00eda.', 'el mal que me atormenta.', 'la voz de la verdad suprema.',
-    ...spares.slice(2),
+    ...PLAIN,
   ];
   assert.deepStrictEqual(tailsTaken(relatives), [[1], [0], [3], [2], [4], [5], [6]]);
 });
 
 test('a page with speech that runs over verses exchanges no half', () => {
-  const plainVerses = ['la sombra del \u00e1rbol, la luz del d\u00eda', 'el agua del r\u00edo, el viento del mar',
-    'yo no s\u00e9 por qu\u00e9 los ojos de ellos', 'est\u00e1 muy lejos el tiempo del amor'];
+  const plainVerses = ['la sombra del \u00e1rbol, la luz del d\u00eda', 'el agua del r\u00edo, el viento del mar', ...PLAIN];
   assert.deepStrictEqual(tailsTaken(plainVerses), [[1], [0], [2], [3]]);
   for (const speech of ['\u2014Por Dios te ruego, marinero', '-- Por Dios te ruego, marinero', '\u00abdijo la voz lejana',
     'la voz lejana\u00bb', '\u201cTo talk of many things', '"dijo la voz, y se fue'])

@@ -1112,7 +1112,7 @@ var Tolvane = (function (root) {
     // clause that needs its own second half ("en que ard\u00edan en la
     // sombra,").
     function wholeHalves(line, cut, grammar) {
-        var head = letterWordsOfText(line.slice(0, cut)), tail = letterWordsOfText(line.slice(cut));
+        var halves = halvesOf(line, cut), head = halves.head, tail = halves.tail;
         var last = head[head.length - 1];
         if (head.length < EXCHANGE.halfWords || tail.length < EXCHANGE.halfWords || last === tail[0])
             return false;
@@ -1204,12 +1204,23 @@ var Tolvane = (function (root) {
         return letterWords(line, tokens(line));
     }
 
+    // The words of the line's two halves, cut there.
+    function halvesOf(line, cut) {
+        return { head: letterWordsOfText(line.slice(0, cut)), tail: letterWordsOfText(line.slice(cut)) };
+    }
+
+    // Whether the line is cut just after a comma or a semicolon, not where
+    // no mark stands.
+    function atMark(line, cut) {
+        return /[,;]/.test(line.charAt(cut - 1));
+    }
+
     // The kind of second half the line's is: halves are exchanged only with
     // halves of their kind. '?' or '!' where it ends a question or an
     // exclamation (it goes only after a head of one); the word it starts
     // with, where the language keys halves by it.
     function tailKind(line, cut, grammar) {
-        var head = letterWordsOfText(line.slice(0, cut)), tail = letterWordsOfText(line.slice(cut));
+        var halves = halvesOf(line, cut), head = halves.head, tail = halves.tail;
         if (!grammar)
             return closingMark(line);
         // And each half a clause or a phrase, as the other verse's: a tail
@@ -1220,7 +1231,7 @@ var Tolvane = (function (root) {
         // landscape | the pomp of pow'r"), and a head that ends in a mark
         // leaves it hanging ("al destierro, | en las puntas de las lanzas").
         // Such a phrase says where or how, after a clause or a noun alike.
-        if (!/[,;]/.test(line.charAt(cut - 1))) {
+        if (!atMark(line, cut)) {
             // A noun's complement goes after any other noun; a relative
             // clause after a noun of its number, whose verb may agree with it.
             if (grammar.complementOpeners[tail[0]] || grammar.contracted[tail[0]])
@@ -1251,9 +1262,9 @@ var Tolvane = (function (root) {
     // centenario | en la colina") go to each other's first halves, for both
     // end in a noun. '' for any other verse.
     function spareKind(line, cut, grammar) {
-        if (!grammar || /[,;]/.test(line.charAt(cut - 1)))
+        if (!grammar || atMark(line, cut))
             return '';
-        var head = letterWordsOfText(line.slice(0, cut)), tail = letterWordsOfText(line.slice(cut));
+        var halves = halvesOf(line, cut), head = halves.head, tail = halves.tail;
         if (grammar.relatives[tail[0]] || !nounBefore(head, head.length, grammar) ||
             grammar.agreeingEndings.test(tail[tail.length - 1]))
             return '';
