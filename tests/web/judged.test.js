@@ -20,9 +20,9 @@ const BAD = new Set(['ungrammatical', 'jarring', 'broken']);
 // links nor exchanges too. These are the floors the rules reach now: links
 // above the goal of 2, since a verse that may take a word is moved after
 // one it may follow; exchanged verses under the goal of 3, with halves
-// exchanged only with halves of one kind or of lists, or a noun's
-// complement with a phrase after a noun.
-const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 1.6;
+// exchanged only with halves of one kind or of lists, a noun's complement
+// with a phrase after a noun, or a sentence with a sentence.
+const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 2.4;
 
 function verdicts() {
   const lines = fs.readFileSync(path.join(__dirname, 'judged', 'verdicts.tsv'), 'utf8').split('\n').filter(Boolean);

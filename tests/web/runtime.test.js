@@ -236,6 +236,39 @@ test('a verse with no mark inside is cut before a phrase that opens with a prepo
   ]);
 });
 
+test('a verse is cut after a sentence that ends inside it, before the capital that opens the next', () => {
+  assertBreaks([
+    ['\u00a1Todo es silencio en torno!| Hasta las nubes', 'es'],
+    ['Nadie responde\u2026| Al pomo de la espada', 'es'],
+    ['Llega ya...| \u00bfNo le veis? \u00a1Cual desenvuelve', 'es'],
+    ['Men marched asleep.| Many had lost their boots,', 'en'],
+    ['What mad pursuit?| What struggle to escape?', 'en'],
+    // After a first half of one word, at the next sentence's end.
+    ['\u00a1Ay! \u00a1Qu\u00e9 triste es!| La noche cae', 'es'],
+    // Not before a lower case: the sentence goes on, or it is no sentence.
+    ['That sunny dome! those caves of ice!', 'en'],
+    ['Entonces \u00a1ay de m\u00ed! pensando en ella', 'es'],
+    ['\u00a1Qu\u00e9 de plagas! \u00a1oh Dios!| Su aliento impuro,', 'es'],
+    // Nor where a half is one word, after an initial or an abbreviation,
+    // inside a question or an exclamation, nor where someone speaks.
+    ['\u00bfQu\u00e9 es la vida? Frenes\u00ed.', 'es'],
+    ['Awake, my St. John! leave all meaner things', 'en'],
+    ['vino el Sr. G\u00f3mez a la fiesta', 'es'],
+    ['the letter J. Keats had sent', 'en'],
+    ['\u00a1Ven pronto. Te espera la noche!', 'es'],
+    ['\u2014\u00bfA Garrick? \u2014S\u00ed, a Garrick', 'es'],
+    ['\u201cSpeak, father!\u201d Once again he cried,', 'en'],
+    ['Gas! GAS! Quick, boys!--An ecstasy of fumbling', 'en'],
+    // Nor where one half speaks as I or we, or to you, and the other does
+    // not: the voice may change there.
+    ['Buen Cid, pasad. El rey nos dar\u00e1 muerte,', 'es'],
+    ['\u00bfD\u00f3 est\u00e1is? Os busco en vano:', 'es'],
+    ['Yo te busco.| T\u00fa me olvidas', 'es'],
+    // Nor in verse whose language the rules do not read.
+    ['La nuit est noire. Le vent se l\u00e8ve', 'fr'],
+  ]);
+});
+
 test('a second half that opens with and moves only where it holds a clause of its own or a phrase that opens as its first half', () => {
   assertBreaks([
     ['I was a child,| and she was a child,', 'en'],
@@ -428,6 +461,24 @@ test('halves are exchanged only with halves of their kind', () => {
     ...PLAIN,
   ];
   assert.deepStrictEqual(tailsTaken(relatives), [[1], [0], [3], [2], [4], [5], [6]]);
+  // A sentence goes after any other that ends in the verse, whether it or
+  // the first asks, exclaims or tells, and after nothing else.
+  const sentences = [
+    '\u00a1Todo es silencio en torno! Hasta las nubes',
+    '\u00bfQu\u00e9 es la vida? Un frenes\u00ed.',
+    'Nadie responde\u2026 Al pomo de la espada',
+    'la sombra del \u00e1rbol, la luz del d\u00eda.',
+    ...PLAIN,
+  ];
+  assert.deepStrictEqual(tailsTaken(sentences), [[1, 2], [0, 2], [0, 1], [3], [4], [5]]);
+  const voices = [
+    'La noche cae. Hasta las nubes',
+    'Yo te busco. T\u00fa me olvidas',
+    'El sol se pone. La tierra calla',
+    'Nos vamos ya. Os dejo el mar',
+    ...PLAIN,
+  ];
+  assert.deepStrictEqual(tailsTaken(voices), [[2], [3], [0], [1], [4], [5]]);
 });
 
 test('a page with speech that runs over verses exchanges no half', () => {

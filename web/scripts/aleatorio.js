@@ -32,7 +32,14 @@
  * would leave an aside in the first half ("Deixo, en fin,"). A page where a
  * verse opens a speaker's turn with a dash or leaves a quotation open has no
  * break at all: the page lists its verses in any order, so no verse can tell
- * whether it stands inside such speech. The verses that have a break are
+ * whether it stands inside such speech. A verse in which a sentence ends
+ * (. ! ? or a pause, and a blank) before a capital that opens the next
+ * (after its \u00a1 or \u00bf) breaks there first, where both halves keep
+ * two words, no quotation, bracket or dash stands in the verse, the word
+ * before is no initial or abbreviation, and no \u00a1 or \u00bf of the first
+ * half is left open: a sentence after a sentence reads as one verse after
+ * another, and such second halves go to one another whatever either half
+ * asks or exclaims. The verses that have a break are
  * paired at random among those whose second halves are of a kind: they end
  * a question, an exclamation, or neither; each half is a clause (it holds a
  * verb) or a phrase as the other verse's is; and a second half that starts
@@ -684,6 +691,11 @@ var Tolvane = (function (root) {
         leaders: set('de del'),
         // The words that name the poem's I and you (see otherPersons).
         persons: kinds({ first: 'yo me mi mis m\u00ed', second: 't\u00fa te ti tu tus' }),
+        // The words of someone who speaks as I or we, or to you (see
+        // sentenceKind).
+        speaking: set('yo me mi mis m\u00ed m\u00edo m\u00eda nos nosotros nosotras nuestro nuestra nuestros ' +
+                      'nuestras t\u00fa te ti tu tus tuyo tuya os vos vosotros vosotras vuestro vuestra vuestros ' +
+                      'vuestras'),
         // A verse with no mark inside may be cut before one of these and a
         // word of phraseNouns (see phraseCut).
         phraseOpeners: set('en por sobre bajo entre tras hacia desde sin ante con contra hasta'),
@@ -708,6 +720,8 @@ var Tolvane = (function (root) {
         // noun (see relativeCut), unless its first half holds a comparison;
         // a noun in plural ends so.
         relatives: set('que'),
+        // A full stop after these shortens a word: no sentence ends there.
+        abbreviations: set('sr sra srta sres dr dra ud uds vd vds sto sta dn'),
         comparatives: set('m\u00e1s menos mejor peor mayor menor'),
         plural: /[^\u00e1\u00e9\u00ed\u00f3\u00fas]s$/,
         phraseNouns: set('el la los las un una unos unas mi mis tu tus su sus nuestro nuestra nuestros nuestras ' +
@@ -801,6 +815,7 @@ var Tolvane = (function (root) {
                       'nor but that my thy your his her its our their'),
         leaders: set('of'),
         persons: kinds({ first: 'i me my mine myself', second: 'thou thee thy thine thyself you your' }),
+        speaking: set('i me my mine myself we us our ours thou thee thy thine thyself you your ye'),
         // (Not from, with, to, of: as often what a verb asks for, "dissever my
         // soul | from the soul".)
         phraseOpeners: set('in on upon beneath under over through by across along among beyond within'),
@@ -817,6 +832,7 @@ var Tolvane = (function (root) {
         agreeingEndings: /$^/,
         // (Not who: it asks for a person.)
         relatives: set('that which'),
+        abbreviations: set('st mr mrs dr mt messrs'),
         comparatives: set('more less rather'),
         plural: /[^su]s$/,
         // (Not its: what it names stays in the other half, "We chaired you |
@@ -902,6 +918,9 @@ var Tolvane = (function (root) {
     // 0. list is the line's tokens, where they are known already.
     function breakOf(line, language, list) {
         list = list || tokens(line);
+        var sentence = GRAMMARS[language] ? sentenceCut(line, list, GRAMMARS[language]) : 0;
+        if (sentence)
+            return sentence;
         var open = [], cuts = [], firstWord = -1, lastWord = -1, k, i;
         for (k = 0; k < list.length; k++) {
             var t = list[k];
@@ -969,6 +988,40 @@ var Tolvane = (function (root) {
             if (!single)
                 return 0;
             from = cuts[k];
+        }
+        return 0;
+    }
+
+    // A sentence's end inside a verse, and the capital that opens the next.
+    var SENTENCE_AT = /[.!?\u2026]+\s+(?=[\u00a1\u00bf]*[A-Z\u00c0-\u00d6\u00d8-\u00de])/g;
+
+    // Where a verse may be cut after a sentence that ends inside it, before
+    // the next ("\u00a1Todo es silencio en torno! | Hasta las nubes", "Men
+    // marched asleep. | Many had lost their boots,"): a whole sentence reads
+    // after another as it does where the poem puts one verse after
+    // another. Not in a verse that quotes or brackets, where a sentence may
+    // be someone's words, nor after an initial or an abbreviation ("my
+    // St. | John!"). 0 where none.
+    function sentenceCut(line, list, grammar) {
+        if (list.length !== 1 || list[0][0] !== TEXT || TURN_AT.test(line) ||
+            /["\u00ab\u00bb\u201c\u201d\u2018()\[\]\u2014\u2013]|--/.test(line))
+            return 0;
+        var m;
+        SENTENCE_AT.lastIndex = 0;
+        while ((m = SENTENCE_AT.exec(line))) {
+            var cut = m.index + m[0].replace(/\s+$/, '').length;
+            var halves = halvesOf(line, cut), last = halves.head[halves.head.length - 1];
+            if (halves.tail.length < EXCHANGE.halfWords)
+                return 0;
+            // Not inside a question or an exclamation opened before the cut;
+            // nor where one half speaks as I or we, or to you, and the other
+            // does not: the voice may change there, with nothing to show it
+            // ("Buen Cid, pasad. | El rey nos dar\u00e1 muerte,").
+            var head = line.slice(0, cut), count = function (re) { return (head.match(re) || []).length; };
+            if (halves.head.length >= EXCHANGE.halfWords && last.length > 1 && !grammar.abbreviations[last] &&
+                count(/\u00bf/g) <= count(/\?/g) && count(/\u00a1/g) <= count(/!/g) &&
+                hasAny(halves.head, grammar.speaking) === hasAny(halves.tail, grammar.speaking))
+                return cut;
         }
         return 0;
     }
@@ -1215,6 +1268,11 @@ var Tolvane = (function (root) {
         return /[,;]/.test(line.charAt(cut - 1));
     }
 
+    // Whether the line is cut after a sentence that ends inside it.
+    function atSentence(line, cut) {
+        return /[.!?\u2026]/.test(line.charAt(cut - 1));
+    }
+
     // The kind of second half the line's is: halves are exchanged only with
     // halves of their kind. '?' or '!' where it ends a question or an
     // exclamation (it goes only after a head of one); the word it starts
@@ -1223,6 +1281,11 @@ var Tolvane = (function (root) {
         var halves = halvesOf(line, cut), head = halves.head, tail = halves.tail;
         if (!grammar)
             return closingMark(line);
+        // A sentence after a sentence, whatever either asks or exclaims:
+        // each keeps its own marks. But what someone says to another only
+        // for what someone says, and what is told for what is told.
+        if (atSentence(line, cut))
+            return hasAny(head, grammar.speaking) ? 'sentence spoken' : 'sentence told';
         // And each half a clause or a phrase, as the other verse's: a tail
         // that hangs on its head's noun or verb goes to no head of another shape.
         var shape = (clauseOf(head, grammar).any ? 'c' : 'p') + (clauseOf(tail, grammar).any ? 'c' : 'p');
@@ -1262,7 +1325,7 @@ var Tolvane = (function (root) {
     // centenario | en la colina") go to each other's first halves, for both
     // end in a noun. '' for any other verse.
     function spareKind(line, cut, grammar) {
-        if (!grammar || atMark(line, cut))
+        if (!grammar || atMark(line, cut) || atSentence(line, cut))
             return '';
         var halves = halvesOf(line, cut), head = halves.head, tail = halves.tail;
         if (grammar.relatives[tail[0]] || !nounBefore(head, head.length, grammar) ||
