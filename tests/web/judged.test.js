@@ -21,8 +21,9 @@ const BAD = new Set(['ungrammatical', 'jarring', 'broken']);
 // above the goal of 2, since a verse that may take a word is moved after
 // one it may follow; exchanged verses under the goal of 3, with halves
 // exchanged only with halves of one kind or of lists, a noun's complement
-// with a phrase after a noun, or a sentence with a sentence.
-const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 2.4;
+// with a phrase after a noun, or a sentence with a sentence, and English
+// phrases only after a half that opens with its subject and ends in its verb.
+const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 1.9;
 
 function verdicts() {
   const lines = fs.readFileSync(path.join(__dirname, 'judged', 'verdicts.tsv'), 'utf8').split('\n').filter(Boolean);

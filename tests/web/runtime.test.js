@@ -163,6 +163,13 @@ test('a verse with no mark inside is cut before a phrase that opens with a prepo
     ['Corriendo van| por la vega.', 'es'],
     ['El olmo centenario| en la colina,', 'es'],
     ['I leant| upon a coppice gate;', 'en'],
+    // Not where the phrase says where a thing of the first half stands: after
+    // a word of place, and in English after a half with no subject first,
+    // with no verb, or with an object after its verb.
+    ['El mar qued\u00f3se all\u00e1 sobre la yerta losa', 'es'],
+    ['Was woven still on the alder bough;', 'en'],
+    ['The sundown\u2019s blaze on her window-pane,', 'en'],
+    ['You can see the gap in the old wall still,', 'en'],
     // A verse that runs on into the next, only after a main clause: a
     // first half with no verb, or a relative or subordinate one, goes on
     // in the next verse.

@@ -134,6 +134,7 @@ const EXPECTED = {
     speaking: 'yo me mi mis m\u00ed m\u00edo m\u00eda nos nosotros nosotras nuestro nuestra nuestros nuestras ' +
       't\u00fa te ti tu tus tuyo tuya os vos vosotros vosotras vuestro vuestra vuestros vuestras',
     phraseOpeners: 'en por sobre bajo entre tras hacia desde sin ante con contra hasta',
+    placeWords: 'all\u00e1 all\u00ed aqu\u00ed ac\u00e1 ah\u00ed',
     phraseNouns: 'el la los las un una unos unas mi mis tu tus su sus nuestro nuestra nuestros nuestras vuestro ' +
       'vuestra vuestros vuestras este esta estos estas ese esa esos esas aquel aquella aquellos aquellas',
     infinitiveAfter: 'a para por de sin',
@@ -183,6 +184,7 @@ const EXPECTED = {
     persons: 'i me my mine myself thou thee thy thine thyself you your',
     speaking: 'i me my mine myself we us our ours thou thee thy thine thyself you your ye',
     phraseOpeners: 'in on upon beneath under over through by across along among beyond within',
+    placeWords: 'there here',
     phraseNouns: 'the a an my thy his her our their your this these those',
     infinitiveAfter: 'to at in on by with from for',
     relatives: 'that which',
@@ -279,6 +281,7 @@ const CASES = {
     leaders: (r, w) => r.Tolvane.breakOf(`${w} la voz canta clara, la mar serena`, 'es'),
     persons: (r, w) => r.Tolvane.breakOf(`${w} la voz canta clara, ${other('es', w)} mar serena`, 'es'),
     phraseOpeners: (r, w) => r.Tolvane.breakOf(`la voz canta ${w} la mar serena.`, 'es'),
+    placeWords: (r, w) => r.Tolvane.breakOf(`la voz canta ${w} en la mar serena.`, 'es'),
     phraseNouns: (r, w) => r.Tolvane.breakOf(`la voz canta en ${w} mar serena.`, 'es'),
     complementOpeners: (r, w) => r.Tolvane.breakOf(`la augusta voz ${w} la verdad suprema.`, 'es'),
     relatives: (r, w) => r.Tolvane.breakOf(`la c\u00e1rcel ${w} al dolor te reten\u00eda.`, 'es'),
@@ -317,6 +320,7 @@ const CASES = {
     leaders: (r, w) => r.Tolvane.breakOf(`${w} the voice sings clear, the sea is calm`, 'en'),
     persons: (r, w) => r.Tolvane.breakOf(`${w} the voice sings clear, ${other('en', w)} sea is calm`, 'en'),
     phraseOpeners: (r, w) => r.Tolvane.breakOf(`the voice sings ${w} the quiet sea.`, 'en'),
+    placeWords: (r, w) => r.Tolvane.breakOf(`the voice sings ${w} in the quiet sea.`, 'en'),
     phraseNouns: (r, w) => r.Tolvane.breakOf(`the voice sings in ${w} quiet sea.`, 'en'),
     complementOpeners: (r, w) => r.Tolvane.breakOf(`the voice is the master ${w} my fate.`, 'en'),
     relatives: (r, w) => r.Tolvane.breakOf(`The decent church ${w} would crown the hill,`, 'en'),

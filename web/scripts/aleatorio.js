@@ -699,6 +699,8 @@ var Tolvane = (function (root) {
         // A verse with no mark inside may be cut before one of these and a
         // word of phraseNouns (see phraseCut).
         phraseOpeners: set('en por sobre bajo entre tras hacia desde sin ante con contra hasta'),
+        // Words of place that the phrase after them says (see looseAdverbial).
+        placeWords: set('all\u00e1 all\u00ed aqu\u00ed ac\u00e1 ah\u00ed'),
         // And before one of these and a word of phraseNouns, or one of
         // contracted and its noun, where they open the complement of the
         // noun before them, unless that word is one of notNouns (see
@@ -819,6 +821,7 @@ var Tolvane = (function (root) {
         // (Not from, with, to, of: as often what a verb asks for, "dissever my
         // soul | from the soul".)
         phraseOpeners: set('in on upon beneath under over through by across along among beyond within'),
+        placeWords: set('there here'),
         complementOpeners: set('of'),
         contracted: {},
         notNouns: set('out full worthy'),
@@ -1057,7 +1060,8 @@ var Tolvane = (function (root) {
             if (!complement && (!grammar.phraseOpeners[words[k]] || !grammar.phraseNouns[words[k + 1]]))
                 continue;
             var head = words.slice(0, k), tail = words.slice(k);
-            if (complement === 'no' || secondNoun(tail, grammar, grammar.contracted[tail[0]] ? 2 : 3))
+            if (complement === 'no' || secondNoun(tail, grammar, grammar.contracted[tail[0]] ? 2 : 3) ||
+                (!complement && !looseAdverbial(head, grammar)))
                 return 0;
             // A relative, subordinate or conditional clause of the first half
             // has its verb there: else the phrase may hold it at its end
@@ -1079,6 +1083,25 @@ var Tolvane = (function (root) {
             return whole ? found[k - 1][2] : 0;
         }
         return 0;
+    }
+
+    // Whether a phrase after the first half says where or how its verb is
+    // done, not where a thing of it stands: not after a word of place
+    // ("El mar qued\u00f3se all\u00e1 | sobre la yerta losa"); and, where
+    // the language puts its subject first, only after a half that opens
+    // with its subject and ends in its verb ("The chaffinch sings | on the
+    // orchard bough"): with no subject it leans on another verse ("Was woven
+    // still | on the alder bough"), and after an object or a noun with no
+    // verb it says where that stands ("You can see the gap | in the old
+    // wall still", "The sundown's blaze | on her window-pane").
+    function looseAdverbial(head, grammar) {
+        if (grammar.placeWords[head[head.length - 1]])
+            return false;
+        if (!grammar.subjectFirst)
+            return true;
+        var verb = verbAt(head, grammar, true);
+        return (!!grammar.clauseOpeners[head[0]] || !!grammar.coordinators[head[0]]) && verb >= 0 &&
+               !secondNoun(head, grammar, verb + 1);
     }
 
     // Where a verse with no mark inside that ends in one may be cut before a
