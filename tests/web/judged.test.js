@@ -22,7 +22,8 @@ const BAD = new Set(['ungrammatical', 'jarring', 'broken']);
 // one it may follow; exchanged verses under the goal of 3, with halves
 // exchanged only with halves of one kind or of lists, a noun's complement
 // with a phrase after a noun, or a sentence with a sentence, and English
-// phrases only after a half that opens with its subject and ends in its verb.
+// phrases only after a half that opens with its subject and holds no noun
+// after its verb.
 const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 1.9;
 
 function verdicts() {

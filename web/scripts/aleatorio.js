@@ -1089,11 +1089,11 @@ var Tolvane = (function (root) {
     // done, not where a thing of it stands: not after a word of place
     // ("El mar qued\u00f3se all\u00e1 | sobre la yerta losa"); and, where
     // the language puts its subject first, only after a half that opens
-    // with its subject and ends in its verb ("The chaffinch sings | on the
-    // orchard bough"): with no subject it leans on another verse ("Was woven
-    // still | on the alder bough"), and after an object or a noun with no
-    // verb it says where that stands ("You can see the gap | in the old
-    // wall still", "The sundown's blaze | on her window-pane").
+    // with its subject and holds no noun after its verb ("The chaffinch
+    // sings | on the orchard bough"): with no subject it leans on another
+    // verse ("Was woven still | on the alder bough"), and after an object or
+    // a noun with no verb it says where that stands ("You can see the gap |
+    // in the old wall still", "The sundown's blaze | on her window-pane").
     function looseAdverbial(head, grammar) {
         if (grammar.placeWords[head[head.length - 1]])
             return false;
