@@ -170,6 +170,11 @@ test('a verse with no mark inside is cut before a phrase that opens with a prepo
     ['Was woven still on the alder bough;', 'en'],
     ['The sundown\u2019s blaze on her window-pane,', 'en'],
     ['You can see the gap in the old wall still,', 'en'],
+    // Nor after a verb whose noun comes after it, nor where the phrase ends
+    // in a word that may agree with a noun of the first half.
+    ['hechizos mil| en tu redondo seno,', 'es'],
+    ['si hay en tu coraz\u00f3n lodo y veneno?', 'es'],
+    ['mujer preciosa por mi mal hallada,', 'es'],
     // A verse that runs on into the next, only after a main clause: a
     // first half with no verb, or a relative or subordinate one, goes on
     // in the next verse.

@@ -1061,7 +1061,7 @@ var Tolvane = (function (root) {
                 continue;
             var head = words.slice(0, k), tail = words.slice(k);
             if (complement === 'no' || secondNoun(tail, grammar, grammar.contracted[tail[0]] ? 2 : 3) ||
-                (!complement && !looseAdverbial(head, grammar)))
+                (!complement && !looseAdverbial(head, tail, grammar)))
                 return 0;
             // A relative, subordinate or conditional clause of the first half
             // has its verb there: else the phrase may hold it at its end
@@ -1087,15 +1087,20 @@ var Tolvane = (function (root) {
 
     // Whether a phrase after the first half says where or how its verb is
     // done, not where a thing of it stands: not after a word of place
-    // ("El mar qued\u00f3se all\u00e1 | sobre la yerta losa"); and, where
+    // ("El mar qued\u00f3se all\u00e1 | sobre la yerta losa") or a verb whose
+    // noun comes after it ("si hay | en tu coraz\u00f3n lodo y veneno?"), nor
+    // ending in a word that may agree with a noun of the first half ("mujer
+    // preciosa | por mi mal hallada,"); and, where
     // the language puts its subject first, only after a half that opens
     // with its subject and holds no noun after its verb ("The chaffinch
     // sings | on the orchard bough"): with no subject it leans on another
     // verse ("Was woven still | on the alder bough"), and after an object or
     // a noun with no verb it says where that stands ("You can see the gap |
     // in the old wall still", "The sundown's blaze | on her window-pane").
-    function looseAdverbial(head, grammar) {
-        if (grammar.placeWords[head[head.length - 1]])
+    function looseAdverbial(head, tail, grammar) {
+        var last = head[head.length - 1];
+        if (grammar.placeWords[last] || (grammar.verbOpeners && grammar.verbOpeners[last]) ||
+            grammar.agreeingEndings.test(tail[tail.length - 1]))
             return false;
         if (!grammar.subjectFirst)
             return true;
