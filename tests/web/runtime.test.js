@@ -175,6 +175,7 @@ test('a verse with no mark inside is cut before a phrase that opens with a prepo
     ['hechizos mil| en tu redondo seno,', 'es'],
     ['si hay en tu coraz\u00f3n lodo y veneno?', 'es'],
     ['mujer preciosa por mi mal hallada,', 'es'],
+    ['Con un infierno al pecho y un v\u00f3rtice en la mente,', 'es'],
     // A verse that runs on into the next, only after a main clause: a
     // first half with no verb, or a relative or subordinate one, goes on
     // in the next verse.
@@ -493,12 +494,20 @@ test('halves are exchanged only with halves of their kind', () => {
   assert.deepStrictEqual(tailsTaken(voices), [[2], [3], [0], [1], [4], [5]]);
 });
 
-test('a page with speech that runs over verses exchanges no half', () => {
-  const plainVerses = ['la sombra del \u00e1rbol, la luz del d\u00eda', 'el agua del r\u00edo, el viento del mar', ...PLAIN];
-  assert.deepStrictEqual(tailsTaken(plainVerses), [[1], [0], [2], [3]]);
+test('verses that may stand inside someone\'s speech exchange no half, and the narration around them does', () => {
+  const narration = ['la sombra del \u00e1rbol, la luz del d\u00eda', 'el agua del r\u00edo, el viento del mar'];
+  const more = ['la copa del pino, la flor del campo', 'el rumor del viento, la paz del campo'];
+  // From a turn or a quotation that opens on: no mark shows where a turn
+  // ends, and these quotations never close.
   for (const speech of ['\u2014Por Dios te ruego, marinero', '-- Por Dios te ruego, marinero', '\u00abdijo la voz lejana',
-    'la voz lejana\u00bb', '\u201cTo talk of many things', '"dijo la voz, y se fue'])
-    assert.deepStrictEqual(tailsTaken([...plainVerses, speech], 60), [[0], [1], [2], [3], [4]], speech);
+    '\u201cTo talk of many things', '"dijo la voz, y se fue'])
+    assert.deepStrictEqual(tailsTaken([...narration, speech, ...more, ...PLAIN], 60), [[1], [0], [2], [3], [4], [5], [6]], speech);
+  // Up to a quotation's close where the page does not show it open.
+  assert.deepStrictEqual(tailsTaken([...narration, 'la voz lejana\u00bb', ...more, ...PLAIN], 60),
+    [[0], [1], [2], [4], [3], [5], [6]]);
+  // From a quotation's opening to its close, and no further.
+  assert.deepStrictEqual(tailsTaken([...narration, '\u00abdijo la voz lejana', more[0], 'la voz callada\u00bb', more[1], ...PLAIN], 60),
+    [[1, 5], [0, 5], [2], [3], [4], [0, 1], [6], [7]]);
 });
 
 test('ponerConjunciones consumes the framing and keeps every verse once', () => {

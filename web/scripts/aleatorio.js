@@ -29,10 +29,12 @@
  * between dashes, and not in a verse that leaves a pair open (a ! or ? alone
  * is half a pair only in Spanish). Of several, the first whole one, and a
  * later one only after a list of single words: after a word set apart it
- * would leave an aside in the first half ("Deixo, en fin,"). A page where a
- * verse opens a speaker's turn with a dash or leaves a quotation open has no
- * break at all: the page lists its verses in any order, so no verse can tell
- * whether it stands inside such speech. A verse in which a sentence ends
+ * would leave an aside in the first half ("Deixo, en fin,"). A verse that
+ * may stand inside someone's speech has no break: in the page's order, from
+ * a verse that leaves a quotation open to the one that closes it, every
+ * verse before one that closes a quotation it did not open, and every verse
+ * from a speaker's first turn with a dash on (no mark shows where a turn
+ * ends). A verse in which a sentence ends
  * (. ! ? or a pause, and a blank) before a capital that opens the next
  * (after its \u00a1 or \u00bf) breaks there first, where both halves keep
  * two words, no quotation, bracket or dash stands in the verse, the word
@@ -1090,7 +1092,9 @@ var Tolvane = (function (root) {
     // ("El mar qued\u00f3se all\u00e1 | sobre la yerta losa") or a verb whose
     // noun comes after it ("si hay | en tu coraz\u00f3n lodo y veneno?"), nor
     // ending in a word that may agree with a noun of the first half ("mujer
-    // preciosa | por mi mal hallada,"); and, where
+    // preciosa | por mi mal hallada,"), nor after a half that is a phrase
+    // with no verb, whose noun it places ("Con un infierno al pecho y un
+    // v\u00f3rtice | en la mente"); and, where
     // the language puts its subject first, only after a half that opens
     // with its subject and holds no noun after its verb ("The chaffinch
     // sings | on the orchard bough"): with no subject it leans on another
@@ -1102,9 +1106,11 @@ var Tolvane = (function (root) {
         if (grammar.placeWords[last] || (grammar.verbOpeners && grammar.verbOpeners[last]) ||
             grammar.agreeingEndings.test(tail[tail.length - 1]))
             return false;
+        var verb = verbAt(head, grammar, true);
+        if (verb < 0 && grammar.tailOpeners[head[0]] === 'preposition')
+            return false;
         if (!grammar.subjectFirst)
             return true;
-        var verb = verbAt(head, grammar, true);
         return (!!grammar.clauseOpeners[head[0]] || !!grammar.coordinators[head[0]]) && verb >= 0 &&
                !secondNoun(head, grammar, verb + 1);
     }
@@ -1388,12 +1394,34 @@ var Tolvane = (function (root) {
     var TURN_AT = /^\s*(?:[\u2014\u2013]|--?\s)/;
 
     // Whether the verse opens a speaker's turn with a dash or leaves a
-    // quotation open (or closes one it did not open): such speech may run
-    // over verses the page lists anywhere, so no half of its page moves.
+    // quotation open (or closes one it did not open): such speech runs over
+    // verses, and no half of them moves (see speechSpans).
     function speechAcross(line) {
         var text = plainText(line), count = function (re) { return (text.match(re) || []).length; };
         return TURN_AT.test(text) || count(/"/g) % 2 === 1 ||
                count(/\u00ab/g) !== count(/\u00bb/g) || count(/\u201c/g) !== count(/\u201d/g);
+    }
+
+    // Which verses of the page, in its order, may stand inside someone's
+    // speech: those from a quotation's opening to its close, every verse
+    // before one that closes a quotation it did not open, and every verse
+    // from a speaker's first turn on (a turn ends where no mark shows).
+    // The narration around them stays free.
+    function speechSpans(elements, lines) {
+        var inside = [], quote = false, depth = 0, turn = false, i, k;
+        for (i = 0; i < elements.length; i++) {
+            if (!framed(elements[i]))
+                continue;
+            var text = plainText(lines[i]), count = function (re) { return (text.match(re) || []).length; };
+            inside[i] = turn || quote || depth > 0 || speechAcross(lines[i]);
+            turn = turn || TURN_AT.test(text);
+            quote = quote !== (count(/"/g) % 2 === 1);
+            depth += count(/[\u00ab\u201c]/g) - count(/[\u00bb\u201d]/g);
+            for (k = 0; depth < 0 && k < i; k++)
+                inside[k] = true;
+            depth = Math.max(depth, 0);
+        }
+        return inside;
     }
 
     function framed(element) {
@@ -2075,7 +2103,7 @@ var Tolvane = (function (root) {
         if (sameList(reading.verses, elements))
             return reading;
         var lines = [], lists = [], words = [], cuts = [], kinds = [], spares = [], whole = [], heads = [], tails = [];
-        var verseLines = [], verseLists = [], speech = false, i;
+        var verseLines = [], verseLists = [], i;
         for (i = 0; i < elements.length; i++) {
             if (framed(elements[i])) {
                 lines[i] = lineOf(elements[i]);
@@ -2083,10 +2111,10 @@ var Tolvane = (function (root) {
                 verseLines.push(lines[i]);
                 verseLists.push(lists[i]);
                 words.push(wordsOf(lines[i], lists[i]));
-                speech = speech || speechAcross(lines[i]);
             }
         }
         var language = languageOfWords(words), grammar = GRAMMARS[language] || null;
+        var inside = speechSpans(elements, lines);
         for (i = 0; i < elements.length; i++) {
             cuts[i] = 0;
             kinds[i] = spares[i] = '';
@@ -2094,8 +2122,9 @@ var Tolvane = (function (root) {
             if (!framed(elements[i]))
                 continue;
             var line = lines[i];
-            // Only verse whose clauses the rules can read exchanges halves.
-            cuts[i] = speech || !grammar ? 0 : breakOf(line, language, lists[i]);
+            // Only verse whose clauses the rules can read, and that no one
+            // may be saying, exchanges halves.
+            cuts[i] = inside[i] || !grammar ? 0 : breakOf(line, language, lists[i]);
             kinds[i] = cuts[i] ? tailKind(line, cuts[i], grammar) : '';
             spares[i] = cuts[i] ? spareKind(line, cuts[i], grammar) : '';
             if (grammar) {
