@@ -694,7 +694,7 @@ var Tolvane = (function (root) {
         // The words that name the poem's I and you (see otherPersons).
         persons: kinds({ first: 'yo me mi mis m\u00ed', second: 't\u00fa te ti tu tus' }),
         // The words of someone who speaks as I or we, or to you (see
-        // sentenceKind).
+        // sentenceCut).
         speaking: set('yo me mi mis m\u00ed m\u00edo m\u00eda nos nosotros nosotras nuestro nuestra nuestros ' +
                       'nuestras t\u00fa te ti tu tus tuyo tuya os vos vosotros vosotras vuestro vuestra vuestros ' +
                       'vuestras'),
@@ -1022,9 +1022,9 @@ var Tolvane = (function (root) {
             // nor where one half speaks as I or we, or to you, and the other
             // does not: the voice may change there, with nothing to show it
             // ("Buen Cid, pasad. | El rey nos dar\u00e1 muerte,").
-            var head = line.slice(0, cut), count = function (re) { return (head.match(re) || []).length; };
+            var head = line.slice(0, cut);
             if (halves.head.length >= EXCHANGE.halfWords && last.length > 1 && !grammar.abbreviations[last] &&
-                count(/\u00bf/g) <= count(/\?/g) && count(/\u00a1/g) <= count(/!/g) &&
+                countIn(head, /\u00bf/g) <= countIn(head, /\?/g) && countIn(head, /\u00a1/g) <= countIn(head, /!/g) &&
                 hasAny(halves.head, grammar.speaking) === hasAny(halves.tail, grammar.speaking))
                 return cut;
         }
@@ -1397,9 +1397,15 @@ var Tolvane = (function (root) {
     // quotation open (or closes one it did not open): such speech runs over
     // verses, and no half of them moves (see speechSpans).
     function speechAcross(line) {
-        var text = plainText(line), count = function (re) { return (text.match(re) || []).length; };
-        return TURN_AT.test(text) || count(/"/g) % 2 === 1 ||
-               count(/\u00ab/g) !== count(/\u00bb/g) || count(/\u201c/g) !== count(/\u201d/g);
+        var text = plainText(line);
+        return TURN_AT.test(text) || countIn(text, /"/g) % 2 === 1 ||
+               countIn(text, /\u00ab/g) !== countIn(text, /\u00bb/g) ||
+               countIn(text, /\u201c/g) !== countIn(text, /\u201d/g);
+    }
+
+    // How many times the pattern (global) matches in the text.
+    function countIn(text, re) {
+        return (text.match(re) || []).length;
     }
 
     // Which verses of the page, in its order, may stand inside someone's
@@ -1412,11 +1418,11 @@ var Tolvane = (function (root) {
         for (i = 0; i < elements.length; i++) {
             if (!framed(elements[i]))
                 continue;
-            var text = plainText(lines[i]), count = function (re) { return (text.match(re) || []).length; };
+            var text = plainText(lines[i]);
             inside[i] = turn || quote || depth > 0 || speechAcross(lines[i]);
             turn = turn || TURN_AT.test(text);
-            quote = quote !== (count(/"/g) % 2 === 1);
-            depth += count(/[\u00ab\u201c]/g) - count(/[\u00bb\u201d]/g);
+            quote = quote !== (countIn(text, /"/g) % 2 === 1);
+            depth += countIn(text, /[\u00ab\u201c]/g) - countIn(text, /[\u00bb\u201d]/g);
             for (k = 0; depth < 0 && k < i; k++)
                 inside[k] = true;
             depth = Math.max(depth, 0);
