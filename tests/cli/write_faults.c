@@ -25,10 +25,18 @@ static int Is(const char *variable, const char *call, int n) {
 // Whether the nth call of call is to fail; a held call waits first.
 static int Fails(const char *call, int n) {
     if (Is("TOLVANE_HOLD", call, n)) {
-        sigset_t none;
-        sigemptyset(&none);
+        // The stop signals wait blocked from before the mark is made until
+        // sigsuspend takes them: one sent in between would be handled
+        // before the wait, which then waits for none to come.
+        sigset_t stop, old;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGINT);
+        sigaddset(&stop, SIGTERM);
+        sigaddset(&stop, SIGHUP);
+        sigprocmask(SIG_BLOCK, &stop, &old);
         close(open(getenv("TOLVANE_HOLD_MARK"), O_CREAT | O_WRONLY, 0644));
-        sigsuspend(&none);
+        sigsuspend(&old);
+        sigprocmask(SIG_SETMASK, &old, NULL);
     }
     if (!Is("TOLVANE_FAIL", call, n))
         return 0;
