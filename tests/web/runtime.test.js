@@ -143,6 +143,10 @@ test('each half keeps two words, a doubled word stays whole, and no half hangs o
     ['uno dos,| tres cuatro', null],
     ['her wild, wild eyes', 'en'],
     ['her wild,| the sad eyes', 'en'],
+    // An infinitive of purpose is done by the first half's subject.
+    ['The nobles filled the benches, to prove his love, then look\'d at him', 'en'],
+    ['la voz canta clara, para ver la mar serena', 'es'],
+    ['the voice sings clear,| to the quiet sea', 'en'],
     ['Break, break, break,', 'en'],
     ['la sombra,| la sombra', 'es'],
     // Only the first mark: a later one leaves an aside in the first half.
@@ -608,6 +612,12 @@ test('linking words go only where they read well', () => {
     // English: its own words, "I" keeps its capital.
     ['en', 'The sun was shining on the sea;', 'The billows were smooth and bright', 'and the billows were smooth and bright'],
     ['en', 'The middle of the night.', 'The moon was shining sulkily,', 'And the moon was shining sulkily,'],
+    // A first clause of a subject and a copula has its predicate in another
+    // verse.
+    ['en', 'Know no such Liberty.', 'He is, how Great should be;', null],
+    ['en', 'Know no such Liberty.', 'He is the king of all;', 'And he is the king of all;'],
+    // A lone straight quote after the last word closes a quotation.
+    ['en', 'They bit, they glared;', 'I\'ll drop my glove, great glory will be mine."', null],
     ['en', 'They said, it would be grand!', 'I doubt it, said the Carpenter,', 'And I doubt it, said the Carpenter,'],
     ['en', 'The sun was shining on the sea;', 'the sun had shone with all his might', 'and the sun had shone with all his might'],
     ['en', 'The sun was shining on the sea;', 'Then must I knock, travel-sore and weak?', null],

@@ -719,6 +719,9 @@ var Tolvane = (function (root) {
         // dar | en la mar").
         infinitiveAfter: set('a para por de sin'),
         infinitive: /(?:ar|er|ir)$/,
+        // A second half that opens with one of these and an infinitive
+        // says what for (see wholeHalves).
+        infinitiveMarks: set('para'),
         agreeingEndings: /(?:ad[oa]s?|id[oa]s?|os[oa]s?)$/,
         // A verse with no mark inside may be cut before one of these after a
         // noun (see relativeCut), unless its first half holds a comparison;
@@ -834,6 +837,7 @@ var Tolvane = (function (root) {
         // a ring")
         infinitiveAfter: set('to at in on by with from for'),
         infinitive: /./,
+        infinitiveMarks: set('to'),
         agreeingEndings: /$^/,
         // (Not who: it asks for a person.)
         relatives: set('that which'),
@@ -1206,9 +1210,13 @@ var Tolvane = (function (root) {
         if (!grammar)
             return true;
         var absolute = grammar.absolutes[tail[0]] && verbAt(tail, grammar, true, true) < 0;
+        // An infinitive of purpose is done by the first half's subject ("The
+        // nobles filled the benches, | to prove his love, then look'd at him").
+        var purpose = grammar.infinitiveMarks[tail[0]] && !grammar.phraseNouns[tail[1]] &&
+                      grammar.infinitive.test(tail[1]);
         return !(!openerKind(line, cut, head, tail, grammar) || grammar.danglers[last] || grammar.leaders[head[0]] ||
                  otherPersons(head, tail, grammar) ||
-                 verbAt([last], grammar, false) >= 0 || absolute || opensClause(head, grammar) ||
+                 verbAt([last], grammar, false) >= 0 || absolute || purpose || opensClause(head, grammar) ||
                  (hasAny(head.concat(tail), grammar.negations) &&
                   !(clauseOf(head, grammar).any && clauseOf(tail, grammar).any)));
     }
@@ -1711,6 +1719,9 @@ var Tolvane = (function (root) {
                 return isLetter(w.charAt(0));
             }),
             stops: /[.!?;:\u2026]/.test(text),
+            // Its first clause is a subject and a copula whose predicate
+            // stands in another verse ("He is, | how Great should be;").
+            predicateElsewhere: waitsForPredicate(wordsOfText(text.split(/[,;:.!?\u2026]/)[0]), grammar),
             conditional: hasAny(words, grammar.conditional),
             // It joins two clauses with a linking word after a mark already,
             // or starts with one (a second half that does so once joined).
@@ -1734,6 +1745,7 @@ var Tolvane = (function (root) {
             asks: head.asks || tail.asks,
             lead: head.stops ? head.lead : head.lead.concat(tail.lead),
             stops: head.stops || tail.stops,
+            predicateElsewhere: head.predicateElsewhere,
             conditional: head.conditional || tail.conditional,
             coordinated: head.coordinated || tail.coordinated || tail.leadsWithLink,
             leadsWithLink: head.leadsWithLink,
@@ -1845,6 +1857,10 @@ var Tolvane = (function (root) {
             if (m === '"') {
                 if (top === '"')
                     stack.pop();
+                // A lone one after the verse's last word closes a quotation
+                // ("great glory will be mine.\"").
+                else if (!/[A-Za-z\u00c0-\u024f]/.test(plainText(line.slice(marks[k][0] + 1))))
+                    closes = true;
                 else
                     stack.push(m);
             } else if (OPENER[m]) {
@@ -1926,7 +1942,8 @@ var Tolvane = (function (root) {
             return null;
         var word = start.word, lower = word.toLowerCase();
         if (grammar.noWordBefore[lower] || hasAny(known.words, grammar.answers) || known.closes || known.setApart ||
-            known.inner || copulaHangs(known.lead, grammar) || !personShown(known.lead, grammar))
+            known.inner || copulaHangs(known.lead, grammar) || !personShown(known.lead, grammar) ||
+            known.predicateElsewhere)
             return null;
         var lowerIt = false;
         if (word.charAt(0) !== lower.charAt(0) && !grammar.keepsCapital[lower]) {
