@@ -1720,7 +1720,7 @@ var Tolvane = (function (root) {
             }),
             stops: /[.!?;:\u2026]/.test(text),
             // Its first clause is a subject and a copula whose predicate
-            // stands in another verse ("He is, | how Great should be;").
+            // stands in another verse ("He is, how Great should be;").
             predicateElsewhere: waitsForPredicate(wordsOfText(text.split(/[,;:.!?\u2026]/)[0]), grammar),
             conditional: hasAny(words, grammar.conditional),
             // It joins two clauses with a linking word after a mark already,
