@@ -24,7 +24,7 @@ const BAD = new Set(['ungrammatical', 'jarring', 'broken']);
 // with a phrase after a noun, or a sentence with a sentence, and English
 // phrases only after a half that opens with its subject and holds no noun
 // after its verb.
-const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 2.0;
+const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 1.7;
 
 function verdicts() {
   const lines = fs.readFileSync(path.join(__dirname, 'judged', 'verdicts.tsv'), 'utf8').split('\n').filter(Boolean);

@@ -498,20 +498,12 @@ test('halves are exchanged only with halves of their kind', () => {
   assert.deepStrictEqual(tailsTaken(voices), [[2], [3], [0], [1], [4], [5]]);
 });
 
-test('verses that may stand inside someone\'s speech exchange no half, and the narration around them does', () => {
-  const narration = ['la sombra del \u00e1rbol, la luz del d\u00eda', 'el agua del r\u00edo, el viento del mar'];
-  const more = ['la copa del pino, la flor del campo', 'el rumor del viento, la paz del campo'];
-  // From a turn or a quotation that opens on: no mark shows where a turn
-  // ends, and these quotations never close.
+test('a page with speech that runs over verses exchanges no half', () => {
+  const plainVerses = ['la sombra del \u00e1rbol, la luz del d\u00eda', 'el agua del r\u00edo, el viento del mar', ...PLAIN];
+  assert.deepStrictEqual(tailsTaken(plainVerses), [[1], [0], [2], [3]]);
   for (const speech of ['\u2014Por Dios te ruego, marinero', '-- Por Dios te ruego, marinero', '\u00abdijo la voz lejana',
-    '\u201cTo talk of many things', '"dijo la voz, y se fue'])
-    assert.deepStrictEqual(tailsTaken([...narration, speech, ...more, ...PLAIN], 60), [[1], [0], [2], [3], [4], [5], [6]], speech);
-  // Up to a quotation's close where the page does not show it open.
-  assert.deepStrictEqual(tailsTaken([...narration, 'la voz lejana\u00bb', ...more, ...PLAIN], 60),
-    [[0], [1], [2], [4], [3], [5], [6]]);
-  // From a quotation's opening to its close, and no further.
-  assert.deepStrictEqual(tailsTaken([...narration, '\u00abdijo la voz lejana', more[0], 'la voz callada\u00bb', more[1], ...PLAIN], 60),
-    [[1, 5], [0, 5], [2], [3], [4], [0, 1], [6], [7]]);
+    'la voz lejana\u00bb', '\u201cTo talk of many things', '"dijo la voz, y se fue'])
+    assert.deepStrictEqual(tailsTaken([...plainVerses, speech], 60), [[0], [1], [2], [3], [4]], speech);
 });
 
 test('ponerConjunciones consumes the framing and keeps every verse once', () => {
@@ -663,6 +655,29 @@ test('on a page whose verses start with a capital, a first capital is a name onl
   assert.strictEqual(jointForms(half[0], half[3], 'es', half), null);
   const most = [...half, 'Oigo la voz,'];
   assert.deepStrictEqual(jointForms(half[0], half[3], 'es', most), ['y nuestros ojos miran la tarde']);
+});
+
+test('on a page where someone speaks over verses, no linking word joins what is said to what is told', () => {
+  const told = ['la tarde cae despacio;', 'el agua corre lejos;', 'la noche llega pronto;'];
+  const said = ['yo te canto sola;', 't\u00fa me miras ya;', 'mi voz se calla;'];
+  const crossings = (verses) => {
+    const run = H.runPage(page(verses), { location: location('#semilla=9') });
+    let across = 0, within = 0;
+    for (let poem = 0; poem < 200; poem++) {
+      const shown = versesOf(run.draw(), verses);
+      shown.forEach((s, i) => {
+        if (s.linked === null || !told.concat(said).includes(shown[i - 1].verse) || !told.concat(said).includes(s.verse))
+          return;
+        if (told.includes(s.verse) === told.includes(shown[i - 1].verse))
+          within++;
+        else
+          across++;
+      });
+    }
+    return { across: across > 0, within: within > 0 };
+  };
+  assert.deepStrictEqual(crossings([...told, ...said, '\u00abla sombra viene sola']), { across: false, within: true });
+  assert.deepStrictEqual(crossings([...told, ...said]), { across: true, within: true });
 });
 
 test('the share of the joints that take a word the table gives get one, never two in a row', () => {

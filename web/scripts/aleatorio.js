@@ -29,12 +29,11 @@
  * between dashes, and not in a verse that leaves a pair open (a ! or ? alone
  * is half a pair only in Spanish). Of several, the first whole one, and a
  * later one only after a list of single words: after a word set apart it
- * would leave an aside in the first half ("Deixo, en fin,"). A verse that
- * may stand inside someone's speech has no break: in the page's order, from
- * a verse that leaves a quotation open to the one that closes it, every
- * verse before one that closes a quotation it did not open, and every verse
- * from a speaker's first turn with a dash on (no mark shows where a turn
- * ends). A verse in which a sentence ends
+ * would leave an aside in the first half ("Deixo, en fin,"). A page where a
+ * verse opens a speaker's turn with a dash or leaves a quotation open has no
+ * break at all: the page lists its verses in any order, so no verse can tell
+ * whether it stands inside such speech; and there no linking word joins a
+ * verse that speaks as I or we, or to you, to one that does not. A verse in which a sentence ends
  * (. ! ? or a pause, and a blank) before a capital that opens the next
  * (after its \u00a1 or \u00bf) breaks there first, where both halves keep
  * two words, no quotation, bracket or dash stands in the verse, the word
@@ -1402,8 +1401,8 @@ var Tolvane = (function (root) {
     var TURN_AT = /^\s*(?:[\u2014\u2013]|--?\s)/;
 
     // Whether the verse opens a speaker's turn with a dash or leaves a
-    // quotation open (or closes one it did not open): such speech runs over
-    // verses, and no half of them moves (see speechSpans).
+    // quotation open (or closes one it did not open): such speech may run
+    // over verses the page lists anywhere, so no half of its page moves.
     function speechAcross(line) {
         var text = plainText(line);
         return TURN_AT.test(text) || countIn(text, /"/g) % 2 === 1 ||
@@ -1414,28 +1413,6 @@ var Tolvane = (function (root) {
     // How many times the pattern (global) matches in the text.
     function countIn(text, re) {
         return (text.match(re) || []).length;
-    }
-
-    // Which verses of the page, in its order, may stand inside someone's
-    // speech: those from a quotation's opening to its close, every verse
-    // before one that closes a quotation it did not open, and every verse
-    // from a speaker's first turn on (a turn ends where no mark shows).
-    // The narration around them stays free.
-    function speechSpans(elements, lines) {
-        var inside = [], quote = false, depth = 0, turn = false, i, k;
-        for (i = 0; i < elements.length; i++) {
-            if (!framed(elements[i]))
-                continue;
-            var text = plainText(lines[i]);
-            inside[i] = turn || quote || depth > 0 || speechAcross(lines[i]);
-            turn = turn || TURN_AT.test(text);
-            quote = quote !== (countIn(text, /"/g) % 2 === 1);
-            depth += countIn(text, /[\u00ab\u201c]/g) - countIn(text, /[\u00bb\u201d]/g);
-            for (k = 0; depth < 0 && k < i; k++)
-                inside[k] = true;
-            depth = Math.max(depth, 0);
-        }
-        return inside;
     }
 
     function framed(element) {
@@ -1977,6 +1954,7 @@ var Tolvane = (function (root) {
         // waits for the rest of its sentence (a relative or subordinate clause
         // that a comma or a semicolon ends: "cuya puerta se cerr\u00f3;").
         if (!end || before.opens || before.turn || (!closed && before.conditional) ||
+            (before.voice && known.voice && before.voice !== known.voice) ||
             (!closed && opensClause(before.words, grammar)) ||
             (end === 'comma' && (hasAny(before.lastClause, grammar.hangs) || waitsForPredicate(before.lastClause, grammar))))
             return null;
@@ -2126,7 +2104,7 @@ var Tolvane = (function (root) {
         if (sameList(reading.verses, elements))
             return reading;
         var lines = [], lists = [], words = [], cuts = [], kinds = [], spares = [], whole = [], heads = [], tails = [];
-        var verseLines = [], verseLists = [], i;
+        var verseLines = [], verseLists = [], speech = false, i;
         for (i = 0; i < elements.length; i++) {
             if (framed(elements[i])) {
                 lines[i] = lineOf(elements[i]);
@@ -2134,10 +2112,10 @@ var Tolvane = (function (root) {
                 verseLines.push(lines[i]);
                 verseLists.push(lists[i]);
                 words.push(wordsOf(lines[i], lists[i]));
+                speech = speech || speechAcross(lines[i]);
             }
         }
         var language = languageOfWords(words), grammar = GRAMMARS[language] || null;
-        var inside = speechSpans(elements, lines);
         for (i = 0; i < elements.length; i++) {
             cuts[i] = 0;
             kinds[i] = spares[i] = '';
@@ -2145,13 +2123,16 @@ var Tolvane = (function (root) {
             if (!framed(elements[i]))
                 continue;
             var line = lines[i];
-            // Only verse whose clauses the rules can read, and that no one
-            // may be saying, exchanges halves.
-            cuts[i] = inside[i] || !grammar ? 0 : breakOf(line, language, lists[i]);
+            // Only verse whose clauses the rules can read exchanges halves.
+            cuts[i] = speech || !grammar ? 0 : breakOf(line, language, lists[i]);
             kinds[i] = cuts[i] ? tailKind(line, cuts[i], grammar) : '';
             spares[i] = cuts[i] ? spareKind(line, cuts[i], grammar) : '';
             if (grammar) {
                 whole[i] = pieceOf(line, grammar, lists[i]);
+                // Where someone speaks over verses, what is said and what is
+                // told take no word between them: nothing shows which a
+                // verse is but its persons.
+                whole[i].voice = speech ? (hasAny(whole[i].words, grammar.speaking) ? 'said' : 'told') : '';
                 if (cuts[i]) {
                     heads[i] = pieceOf(line.slice(0, cuts[i]), grammar);
                     tails[i] = pieceOf(line.slice(cuts[i]), grammar);
