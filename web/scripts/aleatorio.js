@@ -33,16 +33,17 @@
  * verse opens a speaker's turn with a dash or leaves a quotation open has no
  * break at all: the page lists its verses in any order, so no verse can tell
  * whether it stands inside such speech; and there no linking word joins a
- * verse that speaks as I or we, or to you, to one that does not. A verse in which a sentence ends
- * (. ! ? or a pause, and a blank) before a capital that opens the next
- * (after its \u00a1 or \u00bf) breaks there first, where both halves keep
- * two words, no quotation, bracket or dash stands in the verse, the word
- * before is no initial or abbreviation, and no \u00a1 or \u00bf of the first
- * half is left open: a sentence after a sentence reads as one verse after
+ * verse that speaks as I or we, or to you, to one that does not. A verse in
+ * which a sentence ends (. ! ? or a pause, and a blank) before a capital
+ * that opens the next (after its \u00a1 or \u00bf) breaks there first, where
+ * both halves keep two words, no quotation, bracket or dash stands in the
+ * verse, the word before is no initial or abbreviation, no \u00a1 or \u00bf
+ * of the first half is left open, and both halves or neither speak as I,
+ * we or to you: a sentence after a sentence reads as one verse after
  * another, and such second halves go to one another whatever either half
- * asks or exclaims. The verses that have a break are
- * paired at random among those whose second halves are of a kind: they end
- * a question, an exclamation, or neither; each half is a clause (it holds a
+ * asks or exclaims. The verses that have a break are paired at random
+ * among those whose second halves are of a kind: they end a question, an
+ * exclamation, or neither; each half is a clause (it holds a
  * verb) or a phrase as the other verse's is; and a second half that starts
  * with ni, sino or nor goes only where one that starts with the same word
  * stood. Each pair exchanges its second halves
