@@ -1028,7 +1028,7 @@ var Tolvane = (function (root) {
             // ("Buen Cid, pasad. | El rey nos dar\u00e1 muerte,").
             var head = line.slice(0, cut);
             if (halves.head.length >= EXCHANGE.halfWords && last.length > 1 && !grammar.abbreviations[last] &&
-                countIn(head, /\u00bf/g) <= countIn(head, /\?/g) && countIn(head, /\u00a1/g) <= countIn(head, /!/g) &&
+                !looseMarks(head, tokens(head), grammar.invertedMarks).opens &&
                 hasAny(halves.head, grammar.speaking) === hasAny(halves.tail, grammar.speaking))
                 return cut;
         }
