@@ -1327,7 +1327,7 @@ var Tolvane = (function (root) {
         // each keeps its own marks. But what someone says to another only
         // for what someone says, and what is told for what is told.
         if (atSentence(line, cut))
-            return hasAny(head, grammar.speaking) ? 'sentence spoken' : 'sentence told';
+            return hasAny(head, grammar.speaking) ? 'sentence said' : 'sentence told';
         // And each half a clause or a phrase, as the other verse's: a tail
         // that hangs on its head's noun or verb goes to no head of another shape.
         var shape = (clauseOf(head, grammar).any ? 'c' : 'p') + (clauseOf(tail, grammar).any ? 'c' : 'p');
@@ -1837,7 +1837,7 @@ var Tolvane = (function (root) {
                     stack.pop();
                 // A lone one after the verse's last word closes a quotation
                 // ("great glory will be mine.\"").
-                else if (!/[A-Za-z\u00c0-\u024f]/.test(plainText(line.slice(marks[k][0] + 1))))
+                else if (!letterWordsOfText(line.slice(marks[k][0] + 1)).length)
                     closes = true;
                 else
                     stack.push(m);
