@@ -59,22 +59,31 @@ typedef struct {
     size_t cb;
 } Bytes;
 
+/* Reads with every sharing right: a reader that did not let others delete
+   would make the program's rename over the file fail, and the driver polls
+   the file while the program saves it. */
 static Bytes ReadWhole(const char *pszPath) {
     Bytes b = {NULL, 0};
-    FILE *f = fopen(pszPath, "rb");
-    if (!f)
+    HANDLE hFile = CreateFileA(
+        pszPath, GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+        OPEN_EXISTING, 0, NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
         return b;
     size_t cbRoom = 4096;
     b.pch = malloc(cbRoom + 1);
-    size_t cbGot;
-    while (b.pch && (cbGot = fread(b.pch + b.cb, 1, cbRoom - b.cb, f)) > 0) {
+    DWORD cbGot;
+    while (b.pch &&
+           ReadFile(hFile, b.pch + b.cb, (DWORD)(cbRoom - b.cb), &cbGot,
+                    NULL) &&
+           cbGot > 0) {
         b.cb += cbGot;
         if (b.cb == cbRoom) {
             cbRoom *= 2;
             b.pch = realloc(b.pch, cbRoom + 1);
         }
     }
-    fclose(f);
+    CloseHandle(hFile);
     if (b.pch)
         b.pch[b.cb] = 0;
     return b;

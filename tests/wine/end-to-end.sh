@@ -102,7 +102,9 @@ step "the editor holds the page that tolvane-page makes" \
 step "the page saved through the save dialog, byte for byte" \
   save "$(winpath "$work/poema")" "$(winpath "$work/poema.html")" \
   "$(winpath "$work/expected.html")"
-step "saving over it asks first, then writes the same bytes" \
+# Other bytes in it first, so that only a real write brings the page back.
+printf 'an older page\r\n' >"$work/poema.html"
+step "saving over it asks first, then writes the page again" \
   save "$(winpath "$work/poema.html")" "$(winpath "$work/poema.html")" \
   "$(winpath "$work/expected.html")" --confirm
 check "the saved page is the companion's page" \
