@@ -129,20 +129,24 @@ function balanced(text, spanish) {
 }
 
 // The poem's verses, each split into its linking word, the verse's head (from
-// the verse it began as) and the tail it ends with.
+// the verse it began as) and the tail it ends with: another verse's tail, a
+// whole verse that has no break (whole: its first letter maybe lowered), or
+// nothing, where the verse is a tail shown alone in a whole verse's place
+// (alone: i is the verse the tail is of, head '').
 function readPoem(body, text, cuts) {
   assert.ok(body.startsWith('<p>') && body.endsWith('</p>'), body.slice(0, 80));
   const shown = body.slice(3, -4).split('<BR>');
   assert.strictEqual(shown.pop(), '');
   assert.strictEqual(shown.length, text.lines.length);
   const heads = new Set(text.lines.map((_, i) => i)), tails = new Set(heads);
+  const lowerFirst = (s) => s.replace(/\p{L}/u, (c) => c.toLowerCase());
   return shown.map((line) => {
     let linking = null, rest = line;
     const m = /^([A-Za-z]+) (.*)$/.exec(line);
     const tryRest = (candidate) => {
       for (const i of heads) {
         const verse = text.lines[i], head = cuts[i] ? verse.slice(0, cuts[i]) : verse;
-        for (const variant of [head, head.charAt(0).toLowerCase() + head.slice(1)]) {
+        for (const variant of [head, lowerFirst(head)]) {
           if (!candidate.startsWith(variant))
             continue;
           const tail = candidate.slice(variant.length);
@@ -150,8 +154,18 @@ function readPoem(body, text, cuts) {
             const own = cuts[j] ? text.lines[j].slice(cuts[j]) : '';
             if (tail === own && (i === j || (cuts[i] && cuts[j])))
               return { i, j, lowered: variant !== head, head: variant, tail };
+            const blank = /^\s*/.exec(cuts[i] ? verse.slice(cuts[i]) : '')[0];
+            if (cuts[i] && !cuts[j] && heads.has(j) && j !== i &&
+                [blank + text.lines[j], blank + lowerFirst(text.lines[j])].includes(tail))
+              return { i, j, lowered: variant !== head, head: variant, tail, whole: true,
+                inside: tail !== blank + text.lines[j] };
           }
         }
+      }
+      for (const i of tails) {
+        const own = cuts[i] ? text.lines[i].slice(cuts[i]).trimStart() : null;
+        if (own !== null && [own, lowerFirst(own)].includes(candidate))
+          return { i, j: i, alone: true, lowered: candidate !== own, head: '', tail: candidate };
       }
       return null;
     };
@@ -164,8 +178,14 @@ function readPoem(body, text, cuts) {
     if (!found)
       found = tryRest(rest);
     assert.ok(found, `no verse of ${text.name} shows as ${JSON.stringify(line)}`);
-    heads.delete(found.i);
-    tails.delete(found.j);
+    if (found.alone) {
+      tails.delete(found.i);
+    } else {
+      heads.delete(found.i);
+      tails.delete(found.j);
+      if (found.i !== found.j && !cuts[found.j])
+        heads.delete(found.j);
+    }
     return { line, linking, ...found };
   });
 }
@@ -220,16 +240,24 @@ test('hundreds of poems of real verse break no rule of reading', async (t) => {
         const run = H.runPage(page, { location: { hash: `#semilla=${seed}`, href: `file:///p.html#semilla=${seed}` } });
         const poem = readPoem(run.draw(), text, cuts);
         poem.forEach((v, k) => {
-          if (v.i !== v.j) {
+          if (v.i !== v.j || v.alone) {
             exchanged++;
             if (speech)
               fault('an exchange on a page of speech across verses', v.line);
             if (!balanced(v.head, language === 'es') || !balanced(v.tail, language === 'es'))
               fault('an exchanged half with an unbalanced pair', v.line);
-            if (letterWords(v.head).length < 2 || letterWords(v.tail).length < 2)
+            if ((!v.alone && letterWords(v.head).length < 2) || letterWords(v.tail).length < 2)
               fault('an exchanged half of one word', v.line);
-            if (endMark(v.tail) !== endMark(text.lines[v.i]))
+            if (!v.alone && endMark(v.tail) !== endMark(text.lines[v.i]))
               fault('a question or exclamation ending on a head of another kind', v.line);
+            // A whole verse after a half goes to lower case only where its
+            // capital is there because verses start with one.
+            const taken = v.whole && firstWord(text.lines[v.j]);
+            if (v.inside && (!capitalised || rules.names.has(taken.toLowerCase()) || inside.has(taken.toLowerCase())))
+              fault('a capital lowered inside a verse where it may be a name', v.line);
+            if (v.whole && !v.inside && /^\p{Lu}/u.test(taken) && !/[.!?\u2026]\s*$/.test(v.head) &&
+              taken !== 'I' && !rules.names.has(taken.toLowerCase()))
+              fault('a capital kept inside a verse after no sentence', v.line);
           }
           if (k > 0)
             joints++;
@@ -251,7 +279,7 @@ test('hundreds of poems of real verse break no rule of reading', async (t) => {
           const end = ending(before.line), own = v.head + v.tail;
           const ownWords = letterWords(own), beforeWords = letterWords(before.line);
           const ownFirst = firstWord(own), ownLower = ownFirst && ownFirst.toLowerCase();
-          const original = firstWord(text.lines[v.i]);
+          const original = firstWord(v.alone ? text.lines[v.i].slice(cuts[v.i]) : text.lines[v.i]);
           if (end === 'none' || end === 'word')
             fault('a word after a verse that ends in no mark, a colon, a dash or an opening mark', where);
           if ((word !== lower) !== (end === 'sentence'))

@@ -21,10 +21,11 @@ const BAD = new Set(['ungrammatical', 'jarring', 'broken']);
 // above the goal of 2, since a verse that may take a word is moved after
 // one it may follow; exchanged verses under the goal of 3, with halves
 // exchanged only with halves of one kind or of lists, a noun's complement
-// with a phrase after a noun, or a sentence with a sentence, and English
+// with a phrase after a noun, or a sentence with a sentence, English
 // phrases only after a half that opens with its subject and holds no noun
-// after its verb.
-const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 1.7;
+// after its verb, and a whole verse only for a second half that may stand
+// alone.
+const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 2.1;
 
 function verdicts() {
   const lines = fs.readFileSync(path.join(__dirname, 'judged', 'verdicts.tsv'), 'utf8').split('\n').filter(Boolean);

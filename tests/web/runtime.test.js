@@ -136,7 +136,7 @@ test('break points never fall inside a tag, a comment, an entity or an open elem
   ].map((marked) => [marked]));
 });
 
-test('each half keeps two words, a doubled word stays whole, and no half hangs on its last word', () => {
+test('each half keeps two words, words said twice stay whole, and no half hangs on its last word', () => {
   assertBreaks([
     ['uno, dos tres', null],
     ['uno dos, tres', null],
@@ -148,7 +148,11 @@ test('each half keeps two words, a doubled word stays whole, and no half hangs o
     ['la voz canta clara, para ver la mar serena', 'es'],
     ['the voice sings clear,| to the quiet sea', 'en'],
     ['Break, break, break,', 'en'],
-    ['la sombra,| la sombra', 'es'],
+    // Nor words said twice.
+    ['la sombra, la sombra', 'es'],
+    ['Es mi herencia, mi herencia la que llora', 'es'],
+    ['On thee, on thee, thou art the book', 'en'],
+    ['la sombra,| la luz sombra', 'es'],
     // Only the first mark: a later one leaves an aside in the first half.
     ['Deixo, en fin, canto ben quero', 'es'],
     // A later mark after a list of single words.
@@ -401,6 +405,48 @@ function tailsTaken(verses, seeds = 200) {
   return taken.map((s) => [...s].sort());
 }
 
+// What each verse shows over many seeds: for each, the set of lines.
+function linesShown(verses, seeds = 200) {
+  const shown = verses.map(() => new Set());
+  for (let seed = 1; seed <= seeds; seed++) {
+    seeded(seed).intercambiar_frases(verses.map(frame)).forEach((element, i) => shown[i].add(element.slice(1, -3)));
+  }
+  return shown.map((s) => [...s].sort());
+}
+
+test('a verse with no partner of its kind takes a whole verse for a second half that stands alone, which then shows in its place', () => {
+  // For each verse, what it shows in every poem; null: not asked.
+  const cases = [
+    // A second half that holds a clause of its own goes alone; the whole
+    // verse after the first half is one the rules would cut there so.
+    [['la tarde cae despacio, el viento corre lejos,', 'el agua corre clara,', ...PLAIN],
+      [['la tarde cae despacio, el agua corre clara,', 'la tarde cae despacio, yo no s\u00e9 por qu\u00e9 los ojos de ellos'],
+        ['el agua corre clara,', 'el viento corre lejos,']]],
+    // A phrase stands alone nowhere, and no whole verse goes before one.
+    [['el viento canta en la sierra', 'la luna brilla', 'por el camino lejano,', ...PLAIN],
+      [['el viento canta en la sierra'], ['la luna brilla'], ['por el camino lejano,']]],
+    // A sentence only for a whole sentence of the same voice.
+    [['Men marched asleep. Many had lost their boots,', 'The night was cold and still.', 'and the stars were out,',
+      'I walked alone that night.', 'the long road went on and on'],
+    [['Men marched asleep. The night was cold and still.'], ['Many had lost their boots,'], ['and the stars were out,'],
+      ['I walked alone that night.'], ['the long road went on and on']]],
+    // A capital goes to lower case where verses start with one; a verse
+    // that opens a relative clause leans on the verse it came after.
+    [['And ever as he rode, his heart did yearn', 'For whose sweet sake that glorious badge he wore,',
+      'Upon a great adventure he was bond,', 'The knight was pricking on the plain'],
+    [['And ever as he rode, upon a great adventure he was bond,'], ['For whose sweet sake that glorious badge he wore,'],
+      ['his heart did yearn']]],
+    // Where verses do not start with a capital, one the language does not
+    // list as common is a name, and its verse stays whole.
+    [['la tarde cae despacio, el viento corre lejos,', 'Juan camina por la vega,', 'la noche llega.', ...PLAIN],
+      [null, ['Juan camina por la vega,']]],
+  ];
+  for (const [verses, wanted] of cases) {
+    const shown = linesShown(verses);
+    wanted.forEach((lines, i) => lines && assert.deepStrictEqual(shown[i], lines, `${verses[0]}: ${verses[i]}`));
+  }
+});
+
 test('halves are exchanged only with halves of their kind', () => {
   // A question's or an exclamation's end only after a head of one; and a
   // clause only for a clause, a phrase for a phrase.
@@ -618,6 +664,15 @@ test('linking words go only where they read well', () => {
     ['en', 'The sun was shining on the sea;', 'And thy song, nor ever can those trees be bare;', null],
     // (Readers took an English verse after a question as going on with it.)
     ['en', 'Does the road wind uphill all the way?', 'you cannot miss that inn.', 'And you cannot miss that inn.'],
+    // But a verse that speaks to you and not as I may answer a question
+    // asked as I.
+    ['en', 'Shall I find comfort, travel-sore and weak?', 'you cannot miss that inn.', null],
+    ['en', 'Shall I find comfort, travel-sore and weak?', 'you and I shall rest,', 'And you and I shall rest,'],
+    ['es', '\u00bfa d\u00f3nde ir\u00e9 yo ma\u00f1ana?', 't\u00fa lo sabes bien', null],
+    // A verse that joins two clauses after a dash joins them already.
+    ['en', 'Thou dost float and run;', 'the moon rains out her beams \u2014 and Heaven is overflow\'d.', null],
+    ['en', 'Thou dost float and run;', 'the moon rains out her beams \u2014 Heaven is overflow\'d.',
+      'and the moon rains out her beams \u2014 Heaven is overflow\'d.'],
     ...['Walrus and Carpenter walked', 'Oysters stood', 'O Oysters, come', 'which way to go', 'and shed a bitter tear',
       'of cabbages and kings', 'that they could get it clear', '\u201cTo come and spoil the fun!\u201d', 'to whom the bells',
       'Is it a dream', 'Here Captain! dear father!', 'God save the king', 'Break, break, break,',
@@ -708,7 +763,7 @@ test('the share of the joints that take a word the table gives get one, never tw
 test('a verse that may take a linking word after one other verse is moved to follow it, by the chance the table gives', () => {
   // Only el viento may take a word, and only after la tarde cae: the others
   // open with a preposition and end in a comma.
-  const verses = ['la tarde cae.', 'el viento canta en la sierra', 'por el camino lejano,',
+  const verses = ['la tarde cae.', 'el viento canta sereno', 'por el camino lejano,',
     'en la noche callada,', 'con la luz temprana,', 'sin el canto sonoro,',
     'desde la orilla lejana,', 'hacia la sombra fr\u00eda,'];
   const joined = (run) => {

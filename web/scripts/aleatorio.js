@@ -18,7 +18,7 @@
  * Each verse may have one break: a comma or semicolon followed by a blank
  * (a colon's second half says what its first announced), outside every HTML
  * tag, comment and entity, with no element left open before it, at least
- * two words on each side, not between a doubled word ("wild, wild"), not
+ * two words on each side, not between words said twice ("wild, wild"), not
  * after a word the first half would hang on (de, the), not before one the
  * second half hangs by (de, of), not where the first half opens a
  * subordinate or relative clause or holds a negation that the second
@@ -47,9 +47,14 @@
  * verb) or a phrase as the other verse's is; and a second half that starts
  * with ni, sino or nor goes only where one that starts with the same word
  * stood. Each pair exchanges its second halves
- * (from the break to the end of the line). Nothing else changes: every
- * character of the user's text is still there once, and every element keeps
- * its "]" and "\n[-".
+ * (from the break to the end of the line). A verse left with no partner of
+ * its kind takes a whole verse with no break instead, where the verse they
+ * make is one these rules would cut at that break into halves of that kind
+ * (a whole sentence for a sentence), and that verse's place shows the half
+ * alone; a capital there only because verses start with one goes to lower
+ * case, and a verse that may start with a name stays whole. Nothing else
+ * changes: every character of the user's text is still there once (that
+ * capital aside), and every element keeps its "]" and "\n[-".
  *
  * generar_orden is Fisher-Yates over the positions that are not anchored; an
  * anchored index i keeps orden[i] = i. Every integer is drawn without bias.
@@ -1012,8 +1017,7 @@ var Tolvane = (function (root) {
     // be someone's words, nor after an initial or an abbreviation ("my
     // St. | John!"). 0 where none.
     function sentenceCut(line, list, grammar) {
-        if (list.length !== 1 || list[0][0] !== TEXT || TURN_AT.test(line) ||
-            /["\u00ab\u00bb\u201c\u201d\u2018()\[\]\u2014\u2013]|--/.test(line))
+        if (!plainVerse(line, list))
             return 0;
         var m;
         SENTENCE_AT.lastIndex = 0;
@@ -1033,6 +1037,36 @@ var Tolvane = (function (root) {
                 return cut;
         }
         return 0;
+    }
+
+    // Whether the verse is text alone, and neither quotes nor brackets nor
+    // opens a speaker's turn: a sentence in it is nobody's words but the
+    // poem's.
+    function plainVerse(line, list) {
+        return list.length === 1 && list[0][0] === TEXT && !TURN_AT.test(line) &&
+               !/["\u00ab\u00bb\u201c\u201d\u2018()\[\]\u2014\u2013]|--/.test(line);
+    }
+
+    // Whether a verse with no break may stand for another verse's second
+    // half, and that half for it: text alone, with words enough, neither
+    // quoting nor bracketing, that starts with its first word, and as
+    // the half goes, one whole sentence (it opens with a capital and a
+    // clause of its own and ends its sentence, with no other inside).
+    function standsAsHalf(line, list, grammar) {
+        var words = letterWordsOfText(line);
+        // Nor one that opens a relative or subordinate clause ("For whose
+        // sweet sake that glorious badge he wore,"): it leans on a noun or a
+        // clause of the verse it came after.
+        if (!plainVerse(line, list) || !/^[\u00a1\u00bf]*[A-Za-z\u00c0-\u024f]/.test(line) ||
+            words.length < EXCHANGE.halfWords || opensClause(words, grammar))
+            return false;
+        return { sentence: wholeSentence(line, list, grammar) };
+    }
+
+    function wholeSentence(line, list, grammar) {
+        var body = line.replace(/\s+$/, ''), words = letterWordsOfText(line);
+        return /^[\u00a1\u00bf]*[A-Z\u00c0-\u00d6\u00d8-\u00de]/.test(line) && /[.!?\u2026]$/.test(body) &&
+               !/[.!?\u2026]/.test(body.replace(/[.!?\u2026]+$/, '')) && clauseOf(words, grammar).own && !looseMarks(line, list, grammar.invertedMarks).opens;
     }
 
     // Where a verse with no mark inside it may be cut all the same: before a
@@ -1196,7 +1230,7 @@ var Tolvane = (function (root) {
     }
 
     // Whether both halves of the line cut there hold words enough, the cut
-    // does not part a doubled word ("wild, wild eyes"), the second half opens
+    // does not part words said twice (doubled), the second half opens
     // with a word of a kind that moves, the verse holds no negation, and the
     // first half neither hangs on its last word (a determiner, a
     // preposition, a verb whose object is in the second half) nor opens a
@@ -1205,7 +1239,7 @@ var Tolvane = (function (root) {
     function wholeHalves(line, cut, grammar) {
         var halves = halvesOf(line, cut), head = halves.head, tail = halves.tail;
         var last = head[head.length - 1];
-        if (head.length < EXCHANGE.halfWords || tail.length < EXCHANGE.halfWords || last === tail[0])
+        if (head.length < EXCHANGE.halfWords || tail.length < EXCHANGE.halfWords || doubled(head, tail))
             return false;
         if (!grammar)
             return true;
@@ -1219,6 +1253,17 @@ var Tolvane = (function (root) {
                  verbAt([last], grammar, false) >= 0 || absolute || purpose || opensClause(head, grammar) ||
                  (hasAny(head.concat(tail), grammar.negations) &&
                   !(clauseOf(head, grammar).any && clauseOf(tail, grammar).any)));
+    }
+
+    // Whether the second half opens with the words the first ends with
+    // ("wild, | wild eyes", "Es mi herencia, | mi herencia la que llora",
+    // "On thee, | on thee:"): the cut would part what is said twice.
+    function doubled(head, tail) {
+        for (var n = 1; n <= Math.min(head.length, tail.length); n++) {
+            if (head.slice(-n).join(' ') === tail.slice(0, n).join(' '))
+                return true;
+        }
+        return false;
     }
 
     // Whether both halves name the poem's I or you, and no person of the
@@ -1441,8 +1486,66 @@ var Tolvane = (function (root) {
             if (reading.spares[alone[i]])
                 spare.push(alone[i]);
         }
-        exchangeAmong(spare, reading.spares, out, known, next, reading);
+        alone = exchangeAmong(spare, reading.spares, out, known, next, reading).concat(alone.filter(function (i) {
+            return !reading.spares[i];
+        }));
+        exchangeWholes(alone, out, known, next, reading);
         return { elements: out, known: known };
+    }
+
+    // A verse left with no partner of its kind whose second half holds a
+    // clause of its own or is a sentence takes a whole verse with no break
+    // for that half, where the verse they make is one the rules would cut
+    // there into halves of that kind ("Men marched asleep. | The night was
+    // cold."); the whole verse's place shows the half alone. A phrase alone
+    // dangles ("in his nest, at even;"), and a whole verse before another's
+    // phrase leaves it hanging on a clause that is closed already or goes on
+    // in the verse after it ("And Winter's dregs made desolate | upon a
+    // coppice gate"). The blank between the halves goes with the half it
+    // now stands before.
+    function exchangeWholes(alone, out, known, next, reading) {
+        var free = [], grammar = reading.grammar, i, k;
+        for (i = 0; i < out.length; i++) {
+            if (reading.halves[i])
+                free.push(i);
+        }
+        shuffle(free, next);
+        alone = shuffle(alone.slice(), next);
+        for (i = 0; i < alone.length; i++) {
+            var x = alone[i], cut = reading.cuts[x], line = lineOf(out[x]), tail = line.slice(cut);
+            var sentence = atSentence(line, cut), moved = tail.replace(/^\s+/, '');
+            var head = line.slice(0, cut) + tail.slice(0, tail.length - moved.length), made = null;
+            if (!reading.alone[x])
+                continue;
+            for (k = 0; k < free.length && !made; k++)
+                made = fits(head + halfShown(lineOf(out[free[k]]), reading.halves[free[k]], sentence, reading), cut, x, reading);
+            if (!made)
+                continue;
+            var y = free.splice(k - 1, 1)[0];
+            out[x] = OPEN + made + CLOSE;
+            out[y] = OPEN + moved + CLOSE;
+            known[x] = pieceOf(made, grammar);
+            known[y] = pieceOf(moved, grammar);
+        }
+    }
+
+    // The verse made, where the rules cut it there into halves of the kind
+    // the verse x's are, else null.
+    function fits(made, cut, x, reading) {
+        return cut < made.length && breakOf(made, reading.language) === cut &&
+               tailKind(made, cut, reading.grammar) === reading.kinds[x] ? made : null;
+    }
+
+    // The whole verse as it reads after another verse's first half, or ''
+    // where it cannot stand there.
+    function halfShown(line, half, sentence, reading) {
+        if (sentence)
+            return half.sentence ? line : '';
+        var at = line.search(/[A-Za-z\u00c0-\u024f]/), word = letterWordsOfText(line)[0];
+        var lowerIt = capitalAfterWords(line.slice(at, at + word.length), reading.grammar, reading.capitals);
+        if (lowerIt === null)
+            return '';
+        return lowerIt ? line.slice(0, at) + line.charAt(at).toLowerCase() + line.slice(at + 1) : line;
     }
 
     // Exchanges the second halves of the listed verses among those of one
@@ -1473,7 +1576,7 @@ var Tolvane = (function (root) {
                     var x = group[g], y = group[(g + 1) % size];
                     out[x[0]] = OPEN + lines[g].slice(0, x[1]) + lines[(g + 1) % size].slice(y[1]) + CLOSE;
                     if (reading.grammar)
-                        known[x[0]] = joined(reading.heads[x[0]], reading.tails[y[0]]);
+                        known[x[0]] = pieceOf(lineOf(out[x[0]]), reading.grammar);
                 }
             }
         }
@@ -1677,7 +1780,7 @@ var Tolvane = (function (root) {
         list = list || tokens(line);
         var words = letterWords(line, list), loose = looseMarks(line, list, grammar.invertedMarks);
         var shown = plainText(line, list), text = shown.toLowerCase(), coordinated = false, m;
-        var after = /[,;]\s+([a-z\u00c0-\u024f]+)\s/g;
+        var after = /(?:[,;]|\s[\u2014\u2013])\s+([a-z\u00c0-\u024f]+)\s/g;
         while (!coordinated && (m = after.exec(text)))
             coordinated = isLinkWord(grammar, m[1]);
         return {
@@ -1687,49 +1790,27 @@ var Tolvane = (function (root) {
             end: endOf(line, list),
             lastClause: lastClause(shown),
             setApart: setApart(shown),
+            // A phrase with no verb, a comma, and a verb: the phrase is no
+            // subject but a word set before the clause, which leans on the
+            // verse before ("los fieros males de mi patria, deja").
+            toppedBy: toppedBy(text, grammar),
             // A question or an exclamation that closes before the verse's end
             // ("Here Captain! dear father!").
             inner: /[!?]/.test(shown.replace(/[\s!?.\u2026"'\u00bb\u201d\u2019)\]]+$/, '')),
-            asks: /[!?]/.test(shown),
-            // The words up to its first full stop, semicolon or colon, and
-            // whether it has one: the clause a word before it would open.
+            // The words up to its first full stop, semicolon or colon: the
+            // clause a word before it would open.
             lead: wordsOfText(text.split(/[.!?;:\u2026]/)[0]).filter(function (w) {
                 return isLetter(w.charAt(0));
             }),
-            stops: /[.!?;:\u2026]/.test(text),
             // Its first clause is a subject and a copula whose predicate
             // stands in another verse ("He is, how Great should be;").
             predicateElsewhere: waitsForPredicate(wordsOfText(text.split(/[,;:.!?\u2026]/)[0]), grammar),
             conditional: hasAny(words, grammar.conditional),
-            // It joins two clauses with a linking word after a mark already,
-            // or starts with one (a second half that does so once joined).
+            // It joins two clauses with a linking word after a mark already.
             coordinated: coordinated,
-            leadsWithLink: isLinkWord(grammar, words[0]),
             opens: loose.opens,
             closes: loose.closes,
             turn: TURN_AT.test(shown)
-        };
-    }
-
-    function joined(head, tail) {
-        return {
-            start: head.start,
-            first: head.first || tail.first,
-            words: head.words.concat(tail.words),
-            end: tail.end,
-            lastClause: tail.lastClause,
-            setApart: head.setApart,
-            inner: head.asks || tail.inner,
-            asks: head.asks || tail.asks,
-            lead: head.stops ? head.lead : head.lead.concat(tail.lead),
-            stops: head.stops || tail.stops,
-            predicateElsewhere: head.predicateElsewhere,
-            conditional: head.conditional || tail.conditional,
-            coordinated: head.coordinated || tail.coordinated || tail.leadsWithLink,
-            leadsWithLink: head.leadsWithLink,
-            opens: head.opens || tail.opens,
-            closes: head.closes || tail.closes,
-            turn: head.turn
         };
     }
 
@@ -1740,6 +1821,13 @@ var Tolvane = (function (root) {
             return true;
         var at = verbAt(words, grammar, true);
         return at >= 0 && ownPerson(words[at], grammar);
+    }
+
+    function toppedBy(text, grammar) {
+        var parts = text.split(','), before = wordsOfText(parts[0]);
+        var after = parts.length > 1 ? wordsOfText(parts[1]) : [];
+        return before.length >= EXCHANGE.halfWords && after.length > 0 && verbAt(before, grammar, true) < 0 &&
+               verbAt(after.slice(0, 1), grammar, false) === 0;
     }
 
     // Whether a copula of the words is followed at once by a word that
@@ -1920,22 +2008,28 @@ var Tolvane = (function (root) {
             return null;
         var word = start.word, lower = word.toLowerCase();
         if (grammar.noWordBefore[lower] || hasAny(known.words, grammar.answers) || known.closes || known.setApart ||
-            known.inner || copulaHangs(known.lead, grammar) || !personShown(known.lead, grammar) ||
+            known.inner || known.toppedBy || copulaHangs(known.lead, grammar) || !personShown(known.lead, grammar) ||
             known.predicateElsewhere)
             return null;
-        var lowerIt = false;
-        if (word.charAt(0) !== lower.charAt(0) && !grammar.keepsCapital[lower]) {
-            // A capital that is not there only because a sentence or a verse
-            // starts: a name, a word stressed by its capital.
-            if ((word.length > 1 && word === word.toUpperCase()) || grammar.names[lower])
-                return null;
-            if (capitals.verseInitial ? capitals.inside[lower] : !grammar.common[lower])
-                return null;
-            lowerIt = true;
-        }
+        var lowerIt = capitalAfterWords(word, grammar, capitals);
         // Two clauses to join: no word before a fragment or a verse that
         // joins two clauses already (", y").
-        return clauseOf(known.lead, grammar).own && !known.coordinated ? lowerIt : null;
+        return lowerIt !== null && clauseOf(known.lead, grammar).own && !known.coordinated ? lowerIt : null;
+    }
+
+    // How a verse's first word reads after other words: true where it goes
+    // to lower case, false where it stays as it is, null where it cannot
+    // follow them (its capital is not there only because a sentence or a
+    // verse starts: a name, a word stressed by its capital).
+    function capitalAfterWords(word, grammar, capitals) {
+        var lower = word.toLowerCase();
+        if (word.charAt(0) === lower.charAt(0) || grammar.keepsCapital[lower])
+            return false;
+        if ((word.length > 1 && word === word.toUpperCase()) || grammar.names[lower])
+            return null;
+        if (capitals.verseInitial ? capitals.inside[lower] : !grammar.common[lower])
+            return null;
+        return true;
     }
 
     // The words that may stand between the two verses, and how the second
@@ -1956,6 +2050,7 @@ var Tolvane = (function (root) {
         // that a comma or a semicolon ends: "cuya puerta se cerr\u00f3;").
         if (!end || before.opens || before.turn || (!closed && before.conditional) ||
             (before.voice && known.voice && before.voice !== known.voice) ||
+            (end === 'question' && answered(before.words, known.words, grammar)) ||
             (!closed && opensClause(before.words, grammar)) ||
             (end === 'comma' && (hasAny(before.lastClause, grammar.hangs) || waitsForPredicate(before.lastClause, grammar))))
             return null;
@@ -1982,6 +2077,19 @@ var Tolvane = (function (root) {
                 choices.push(shown);
         }
         return choices.length ? { choices: choices, lowerIt: lowerIt, closed: closed } : null;
+    }
+
+    // Whether a verse that speaks to you and not as I may answer a
+    // question asked as I: a word between would make the answer the
+    // asker's ("Shall I find comfort, travel-sore and weak? / You cannot
+    // miss that inn.").
+    function answered(question, verse, grammar) {
+        var asker = {}, answer = {}, i;
+        for (i = 0; i < question.length; i++)
+            asker[grammar.persons[question[i]]] = true;
+        for (i = 0; i < verse.length; i++)
+            answer[grammar.persons[verse[i]]] = true;
+        return !!asker.first && !!answer.second && !answer.first;
     }
 
     // How many joints of the elements in that order take a linking word
@@ -2104,7 +2212,8 @@ var Tolvane = (function (root) {
     function readVerses(elements) {
         if (sameList(reading.verses, elements))
             return reading;
-        var lines = [], lists = [], words = [], cuts = [], kinds = [], spares = [], whole = [], heads = [], tails = [];
+        var lines = [], lists = [], words = [], cuts = [], kinds = [], spares = [], halves = [], whole = [],
+            alone = [];
         var verseLines = [], verseLists = [], speech = false, i;
         for (i = 0; i < elements.length; i++) {
             if (framed(elements[i])) {
@@ -2120,7 +2229,9 @@ var Tolvane = (function (root) {
         for (i = 0; i < elements.length; i++) {
             cuts[i] = 0;
             kinds[i] = spares[i] = '';
-            whole[i] = heads[i] = tails[i] = null;
+            halves[i] = false;
+            whole[i] = null;
+            alone[i] = false;
             if (!framed(elements[i]))
                 continue;
             var line = lines[i];
@@ -2128,21 +2239,22 @@ var Tolvane = (function (root) {
             cuts[i] = speech || !grammar ? 0 : breakOf(line, language, lists[i]);
             kinds[i] = cuts[i] ? tailKind(line, cuts[i], grammar) : '';
             spares[i] = cuts[i] ? spareKind(line, cuts[i], grammar) : '';
+            halves[i] = !cuts[i] && !speech && !!grammar && standsAsHalf(line, lists[i], grammar);
             if (grammar) {
                 whole[i] = pieceOf(line, grammar, lists[i]);
                 // Where someone speaks over verses, what is said and what is
                 // told take no word between them: nothing shows which a
                 // verse is but its persons.
                 whole[i].voice = speech ? (hasAny(whole[i].words, grammar.speaking) ? 'said' : 'told') : '';
-                if (cuts[i]) {
-                    heads[i] = pieceOf(line.slice(0, cuts[i]), grammar);
-                    tails[i] = pieceOf(line.slice(cuts[i]), grammar);
-                }
+                // A second half may stand for a verse of its own where it
+                // is a sentence or holds a clause of its own.
+                alone[i] = !!cuts[i] && (atSentence(line, cuts[i]) ||
+                                         clauseOf(letterWordsOfText(line.slice(cuts[i])), grammar).own);
             }
         }
         reading = { verses: elements.slice(), language: language, grammar: grammar, cuts: cuts, kinds: kinds,
-                    spares: spares,
-                    whole: whole, heads: heads, tails: tails,
+                    spares: spares, halves: halves,
+                    whole: whole, alone: alone,
                     capitals: capitalsOf(verseLines, verseLists) };
         return reading;
     }

@@ -47,6 +47,18 @@ function linkingWord(shown, verse) {
   return m[1];
 }
 
+// The verse the exchanged verse took its new half from: one whose second
+// half it ends with, a whole verse it ends with (its first letter maybe
+// lowered), or, where it shows a half alone, the verse that half was of.
+function partnerOf(verse, from, lines, cuts) {
+  if (cuts[from]) {
+    const tail = verse.slice(cuts[from]), low = tail.trim().toLowerCase();
+    const other = lines.findIndex((l, j) => j !== from && cuts[j] && l.slice(cuts[j]) === tail);
+    return other >= 0 ? other : lines.findIndex((l, j) => j !== from && !cuts[j] && l.toLowerCase() === low);
+  }
+  return lines.findIndex((l, j) => j !== from && cuts[j] && l.slice(cuts[j]).trim() === verse);
+}
+
 // A page's poems, one per seed: for each, the verses shown (as HTML) and its
 // joints. The page is the one tolvane-page makes of the text; its script
 // runs over the runtime as a browser runs it, once per address.
@@ -84,8 +96,7 @@ function drawText(text, seeds, dir) {
       if (word !== null)
         rows.push({ kind: 'link', before, word, verse: plain(shown[k]), partner: '' });
       if (verse !== lines[from]) {
-        const tail = verse.slice(cuts[from]);
-        const other = lines.findIndex((l, j) => j !== from && cuts[j] && l.slice(cuts[j]) === tail);
+        const other = partnerOf(verse, from, lines, cuts);
         rows.push({ kind: 'exchange', before, word: '', verse: plain(shown[k]),
           partner: plain(lines[from]) + ' / ' + (other >= 0 ? plain(lines[other]) : '?') });
       }
