@@ -431,11 +431,14 @@ test('a verse with no partner of its kind takes a whole verse for a second half 
     [['Men marched asleep. The night was cold and still.'], ['Many had lost their boots,'], ['and the stars were out,'],
       ['I walked alone that night.'], ['the long road went on and on']]],
     // A capital goes to lower case where verses start with one; a verse
-    // that opens a relative clause leans on the verse it came after.
+    // with no clause of its own (one that opens a relative clause, a noun
+    // and its relative) cannot stand for a half that has one.
     [['And ever as he rode, his heart did yearn', 'For whose sweet sake that glorious badge he wore,',
-      'Upon a great adventure he was bond,', 'The knight was pricking on the plain'],
-    [['And ever as he rode, upon a great adventure he was bond,'], ['For whose sweet sake that glorious badge he wore,'],
-      ['his heart did yearn']]],
+      'His angry steed did chide his foaming bit,', 'The knight was pricking on the plain'],
+    [['And ever as he rode, his angry steed did chide his foaming bit,'],
+      ['For whose sweet sake that glorious badge he wore,'], ['his heart did yearn']]],
+    [['Now cease, my lute, be still, for I have done.', 'The time that thou has lost and spent', 'Upon the plain'],
+      [['Now cease, my lute, be still, for I have done.'], ['The time that thou has lost and spent']]],
     // Where verses do not start with a capital, one the language does not
     // list as common is a name, and its verse stays whole.
     [['la tarde cae despacio, el viento corre lejos,', 'Juan camina por la vega,', 'la noche llega.', ...PLAIN],
@@ -669,6 +672,12 @@ test('linking words go only where they read well', () => {
     ['en', 'Shall I find comfort, travel-sore and weak?', 'you cannot miss that inn.', null],
     ['en', 'Shall I find comfort, travel-sore and weak?', 'you and I shall rest,', 'And you and I shall rest,'],
     ['es', '\u00bfa d\u00f3nde ir\u00e9 yo ma\u00f1ana?', 't\u00fa lo sabes bien', null],
+    // No verb in «no sé qué» (some) nor in a participle said of an
+    // infinitive.
+    ['es', 'pasaban y segu\u00edamos callados.', 'no s\u00e9 qu\u00e9 antiguo chisme de familia;', null],
+    ['es', 'pasaban y segu\u00edamos callados.', 'no s\u00e9 lo que dices;', 'Y no s\u00e9 lo que dices;'],
+    ['en', 'The power of art without the show.', 'thy praise to merit unrefined.', null],
+    ['en', 'The power of art without the show.', 'no petty gain disdained by pride,', 'And no petty gain disdained by pride,'],
     // A verse that joins two clauses after a dash joins them already.
     ['en', 'Thou dost float and run;', 'the moon rains out her beams \u2014 and Heaven is overflow\'d.', null],
     ['en', 'Thou dost float and run;', 'the moon rains out her beams \u2014 Heaven is overflow\'d.',

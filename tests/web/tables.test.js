@@ -118,6 +118,7 @@ const EXPECTED = {
     otherPerson: 'fu\u00e9 pudo hizo dijo vino dio vio hubo',
     answers: 'ni pero mas sino',
     participleAfter: '',
+    indefinites: 's\u00e9',
     objectOpeners: 'me te se nos os le les lo no',
     notVerbs: 'a de en con por para sin y e o ni el la los las lo un una',
     tailOpeners: 'el la los las lo un una unos unas este esta estos estas ese esa esos esas aquel aquella ' +
@@ -172,6 +173,7 @@ const EXPECTED = {
     notSubjects: 'more longer',
     answers: 'nor but yet',
     participleAfter: 'the a an and or my thy your his her its our their',
+    indefinites: '',
     objectOpeners: '',
     tailOpeners: 'the a an this these those in on at by with from into upon for through under over to beneath ' +
       'above like i he she we they you thou it my thy your his her its our their one',
@@ -278,6 +280,7 @@ const CASES = {
     verbOpeners: (r, w) => forms(r, 'es', 'la tarde cae.', `${w} un dolor lejos`),
     otherPerson: (r, w) => forms(r, 'es', 'la tarde cae.', `no ${w} la sombra lejos`),
     participleAfter: () => null,
+    indefinites: (r, w) => forms(r, 'es', 'la tarde cae.', `no ${w} qu\u00e9 antiguo chisme de la tarde;`),
     objectOpeners: (r, w) => forms(r, 'es', 'la tarde cae.', `${w} vino lejos`),
     danglers: (r, w) => r.Tolvane.breakOf(`la voz canta clara ${w}, se lleva lejos`, 'es'),
     leaders: (r, w) => r.Tolvane.breakOf(`${w} la voz canta clara, la mar serena`, 'es'),
@@ -318,6 +321,7 @@ const CASES = {
     answers: (r, w) => forms(r, 'en', 'the sun was high.', `the moon was low ${w} far`),
     notSubjects: (r, w) => forms(r, 'en', 'the sun was high.', `no ${w} shall the moon be low`),
     participleAfter: (r, w) => forms(r, 'en', 'the sun was high.', `the ${w} crowned moon`),
+    indefinites: () => null,
     objectOpeners: () => null,
     danglers: (r, w) => r.Tolvane.breakOf(`the voice is clear ${w}, it is calm`, 'en'),
     leaders: (r, w) => r.Tolvane.breakOf(`${w} the voice sings clear, the sea is calm`, 'en'),

@@ -657,6 +657,9 @@ var Tolvane = (function (root) {
         answers: set('ni pero mas sino'),
         // A word in -ed after one of these is said of a noun, no verb.
         participleAfter: {},
+        // A verb that with the word after it stands for a determiner, no
+        // clause («no sé qué antiguo chisme»: some old story).
+        indefinites: { 's\u00e9': 'qu\u00e9' },
         // A second half moves only where it opens with a word of these kinds,
         // and only to a verse whose second half opens with a word of a kind
         // it pairs with (pairedKinds). Any other opening hangs on
@@ -808,6 +811,7 @@ var Tolvane = (function (root) {
         answers: set('nor but yet'),
         // ("a forlorn and shipwrecked brother")
         participleAfter: set('the a an and or my thy your his her its our their'),
+        indefinites: {},
         tailOpeners: kinds({
             determiner: 'the a an this these those',
             preposition: 'in on at by with from into upon for through under over to beneath above like',
@@ -1049,18 +1053,16 @@ var Tolvane = (function (root) {
 
     // Whether a verse with no break may stand for another verse's second
     // half, and that half for it: text alone, with words enough, neither
-    // quoting nor bracketing, that starts with its first word, and as
-    // the half goes, one whole sentence (it opens with a capital and a
-    // clause of its own and ends its sentence, with no other inside).
+    // quoting nor bracketing, that starts with its first word; and whether
+    // it holds a clause of its own and is one whole sentence (it opens with
+    // a capital and a clause of its own and ends its sentence, with no
+    // other inside), as the half it would stand for.
     function standsAsHalf(line, list, grammar) {
         var words = letterWordsOfText(line);
-        // Nor one that opens a relative or subordinate clause ("For whose
-        // sweet sake that glorious badge he wore,"): it leans on a noun or a
-        // clause of the verse it came after.
         if (!plainVerse(line, list) || !/^[\u00a1\u00bf]*[A-Za-z\u00c0-\u024f]/.test(line) ||
-            words.length < EXCHANGE.halfWords || opensClause(words, grammar))
+            words.length < EXCHANGE.halfWords)
             return false;
-        return { sentence: wholeSentence(line, list, grammar) };
+        return { sentence: wholeSentence(line, list, grammar), clause: clauseOf(words, grammar).own };
     }
 
     function wholeSentence(line, list, grammar) {
@@ -1541,6 +1543,13 @@ var Tolvane = (function (root) {
     function halfShown(line, half, sentence, reading) {
         if (sentence)
             return half.sentence ? line : '';
+        // It stands for a half that holds a clause of its own, so it must
+        // hold one: a noun and its relative clause want a verb ("Now
+        // cease, | the time that thou has lost and spent"), and a verse that
+        // opens a relative or subordinate clause leans on the verse it came
+        // after ("For whose sweet sake that glorious badge he wore,").
+        if (!half.clause)
+            return '';
         var at = line.search(/[A-Za-z\u00c0-\u024f]/), word = letterWordsOfText(line)[0];
         var lowerIt = capitalAfterWords(line.slice(at, at + word.length), reading.grammar, reading.capitals);
         if (lowerIt === null)
@@ -1860,11 +1869,15 @@ var Tolvane = (function (root) {
     // Where the words hold a verb: -1 for none, else the index of the first.
     // pronouns: whether the word after a pronoun of beforeVerb counts;
     // listedOnly: whether only the forms the table lists count, not its
-    // endings (a participle in -ed is no finite verb).
+    // endings (a participle in -ed is no finite verb). A word by its ending
+    // just after an infinitive is said of it ("to merit unrefined").
     function verbAt(words, grammar, pronouns, listedOnly) {
         for (var i = 0; i < words.length; i++) {
             var w = words[i];
-            var ending = !listedOnly && grammar.verbEndings.test(w) && !(i > 0 && grammar.participleAfter[words[i - 1]]);
+            if (grammar.indefinites[w] && grammar.indefinites[w] === words[i + 1])
+                continue;
+            var ending = !listedOnly && grammar.verbEndings.test(w) && !(i > 0 && grammar.participleAfter[words[i - 1]]) &&
+                         !(i > 1 && grammar.infinitiveMarks[words[i - 2]]);
             if (grammar.verbs[w] || ending ||
                 (pronouns && i > 0 && grammar.beforeVerb[words[i - 1]] && !grammar.notVerbs[w]))
                 return i;
