@@ -25,7 +25,7 @@ const BAD = new Set(['ungrammatical', 'jarring', 'broken']);
 // phrases only after a half that opens with its subject and holds no noun
 // after its verb, and a whole verse only for a second half that may stand
 // alone.
-const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 2.2;
+const LINKS_PER_100 = 3.0, EXCHANGES_PER_100 = 2.1;
 
 function verdicts() {
   const lines = fs.readFileSync(path.join(__dirname, 'judged', 'verdicts.tsv'), 'utf8').split('\n').filter(Boolean);
