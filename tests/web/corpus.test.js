@@ -130,7 +130,7 @@ function balanced(text, spanish) {
 
 // The poem's verses, each split into its linking word, the verse's head (from
 // the verse it began as) and the tail it ends with: another verse's tail, a
-// whole verse that has no break (whole: its first letter maybe lowered), or
+// whole verse that has no break (whole; inside: its first letter lowered), or
 // nothing, where the verse is a tail shown alone in a whole verse's place
 // (alone: i is the verse the tail is of, head '').
 function readPoem(body, text, cuts) {
@@ -146,6 +146,7 @@ function readPoem(body, text, cuts) {
     const tryRest = (candidate) => {
       for (const i of heads) {
         const verse = text.lines[i], head = cuts[i] ? verse.slice(0, cuts[i]) : verse;
+        const blank = /^\s*/.exec(cuts[i] ? verse.slice(cuts[i]) : '')[0];
         for (const variant of [head, lowerFirst(head)]) {
           if (!candidate.startsWith(variant))
             continue;
@@ -154,7 +155,6 @@ function readPoem(body, text, cuts) {
             const own = cuts[j] ? text.lines[j].slice(cuts[j]) : '';
             if (tail === own && (i === j || (cuts[i] && cuts[j])))
               return { i, j, lowered: variant !== head, head: variant, tail };
-            const blank = /^\s*/.exec(cuts[i] ? verse.slice(cuts[i]) : '')[0];
             if (cuts[i] && !cuts[j] && heads.has(j) && j !== i &&
                 [blank + text.lines[j], blank + lowerFirst(text.lines[j])].includes(tail))
               return { i, j, lowered: variant !== head, head: variant, tail, whole: true,

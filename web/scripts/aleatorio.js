@@ -48,11 +48,13 @@
  * with ni, sino or nor goes only where one that starts with the same word
  * stood. Each pair exchanges its second halves
  * (from the break to the end of the line). A verse left with no partner of
- * its kind takes a whole verse with no break instead, where the verse they
- * make is one these rules would cut at that break into halves of that kind
- * (a whole sentence for a sentence), and that verse's place shows the half
- * alone; a capital there only because verses start with one goes to lower
- * case, and a verse that may start with a name stays whole. Nothing else
+ * its kind whose second half is a sentence or holds a clause of its own
+ * takes a whole verse with no break for that half instead, where the verse
+ * they make is one these rules would cut at that break into halves of that
+ * kind (a clause for a clause, a whole sentence for a sentence), and that
+ * verse's place shows the half alone; a capital there only because verses
+ * start with one goes to lower case, and a verse that may start with a
+ * name stays whole. Nothing else
  * changes: every character of the user's text is still there once (that
  * capital aside), and every element keeps its "]" and "\n[-".
  *
@@ -1057,18 +1059,16 @@ var Tolvane = (function (root) {
     // it holds a clause of its own and is one whole sentence (it opens with
     // a capital and a clause of its own and ends its sentence, with no
     // other inside), as the half it would stand for.
-    function standsAsHalf(line, list, grammar) {
-        var words = letterWordsOfText(line);
+    function standInOf(line, list, grammar) {
+        var words = letterWordsOfText(line), body = line.replace(/\s+$/, '');
         if (!plainVerse(line, list) || !/^[\u00a1\u00bf]*[A-Za-z\u00c0-\u024f]/.test(line) ||
             words.length < EXCHANGE.halfWords)
-            return false;
-        return { sentence: wholeSentence(line, list, grammar), clause: clauseOf(words, grammar).own };
-    }
-
-    function wholeSentence(line, list, grammar) {
-        var body = line.replace(/\s+$/, ''), words = letterWordsOfText(line);
-        return /^[\u00a1\u00bf]*[A-Z\u00c0-\u00d6\u00d8-\u00de]/.test(line) && /[.!?\u2026]$/.test(body) &&
-               !/[.!?\u2026]/.test(body.replace(/[.!?\u2026]+$/, '')) && clauseOf(words, grammar).own && !looseMarks(line, list, grammar.invertedMarks).opens;
+            return null;
+        var clause = clauseOf(words, grammar).own;
+        var sentence = clause && /^[\u00a1\u00bf]*[A-Z\u00c0-\u00d6\u00d8-\u00de]/.test(line) &&
+                       /[.!?\u2026]$/.test(body) && !/[.!?\u2026]/.test(body.replace(/[.!?\u2026]+$/, '')) &&
+                       !looseMarks(line, list, grammar.invertedMarks).opens;
+        return { clause: clause, sentence: sentence };
     }
 
     // Where a verse with no mark inside it may be cut all the same: before a
@@ -1508,19 +1508,21 @@ var Tolvane = (function (root) {
     function exchangeWholes(alone, out, known, next, reading) {
         var free = [], grammar = reading.grammar, i, k;
         for (i = 0; i < out.length; i++) {
-            if (reading.halves[i])
+            if (reading.standIns[i])
                 free.push(i);
         }
         shuffle(free, next);
-        alone = shuffle(alone.slice(), next);
+        shuffle(alone, next);
         for (i = 0; i < alone.length; i++) {
-            var x = alone[i], cut = reading.cuts[x], line = lineOf(out[x]), tail = line.slice(cut);
-            var sentence = atSentence(line, cut), moved = tail.replace(/^\s+/, '');
-            var head = line.slice(0, cut) + tail.slice(0, tail.length - moved.length), made = null;
+            var x = alone[i];
             if (!reading.alone[x])
                 continue;
-            for (k = 0; k < free.length && !made; k++)
-                made = fits(head + halfShown(lineOf(out[free[k]]), reading.halves[free[k]], sentence, reading), cut, x, reading);
+            var cut = reading.cuts[x], line = lineOf(out[x]), tail = line.slice(cut), moved = tail.replace(/^\s+/, '');
+            var head = line.slice(0, cut) + tail.slice(0, tail.length - moved.length), made = '';
+            for (k = 0; k < free.length && !made; k++) {
+                var shown = halfShown(lineOf(out[free[k]]), reading.standIns[free[k]], atSentence(line, cut), reading);
+                made = shown && fits(head + shown, cut, x, reading) ? head + shown : '';
+            }
             if (!made)
                 continue;
             var y = free.splice(k - 1, 1)[0];
@@ -1531,24 +1533,23 @@ var Tolvane = (function (root) {
         }
     }
 
-    // The verse made, where the rules cut it there into halves of the kind
-    // the verse x's are, else null.
+    // Whether the rules cut the verse made there into halves of the kind
+    // the verse x's are.
     function fits(made, cut, x, reading) {
-        return cut < made.length && breakOf(made, reading.language) === cut &&
-               tailKind(made, cut, reading.grammar) === reading.kinds[x] ? made : null;
+        return breakOf(made, reading.language) === cut && tailKind(made, cut, reading.grammar) === reading.kinds[x];
     }
 
     // The whole verse as it reads after another verse's first half, or ''
     // where it cannot stand there.
-    function halfShown(line, half, sentence, reading) {
+    function halfShown(line, standIn, sentence, reading) {
         if (sentence)
-            return half.sentence ? line : '';
+            return standIn.sentence ? line : '';
         // It stands for a half that holds a clause of its own, so it must
         // hold one: a noun and its relative clause want a verb ("Now
         // cease, | the time that thou has lost and spent"), and a verse that
         // opens a relative or subordinate clause leans on the verse it came
         // after ("For whose sweet sake that glorious badge he wore,").
-        if (!half.clause)
+        if (!standIn.clause)
             return '';
         var at = line.search(/[A-Za-z\u00c0-\u024f]/), word = letterWordsOfText(line)[0];
         var lowerIt = capitalAfterWords(line.slice(at, at + word.length), reading.grammar, reading.capitals);
@@ -1780,11 +1781,9 @@ var Tolvane = (function (root) {
         return word.charAt(0).toUpperCase() + word.slice(1);
     }
 
-    // What the linking words need to know of a piece of verse (a whole
-    // verse, or either half of one that has a break): how it starts and ends,
-    // its words, whether it holds a negation, whether it leaves its sentence
-    // waiting. A verse made of two halves is known from theirs, since a
-    // break falls between words, outside every tag.
+    // What the linking words need to know of a verse, as the page has it or
+    // as an exchange made it: how it starts and ends, its words, whether it
+    // holds a negation, whether it leaves its sentence waiting.
     function pieceOf(line, grammar, list) {
         list = list || tokens(line);
         var words = letterWords(line, list), loose = looseMarks(line, list, grammar.invertedMarks);
@@ -2218,14 +2217,15 @@ var Tolvane = (function (root) {
 
     // What is read of the page's verses, once: the page gives the same verses
     // at every redraw. Their language; each verse's break; and, where the
-    // language takes linking words, what they need to know of each verse and
-    // of each of its halves, and what the page's capitals tell.
+    // language takes linking words, what they need to know of each verse,
+    // which verses may stand for a half or a half for a verse, and what the
+    // page's capitals tell.
     var reading = { verses: null, language: null };
 
     function readVerses(elements) {
         if (sameList(reading.verses, elements))
             return reading;
-        var lines = [], lists = [], words = [], cuts = [], kinds = [], spares = [], halves = [], whole = [],
+        var lines = [], lists = [], words = [], cuts = [], kinds = [], spares = [], standIns = [], whole = [],
             alone = [];
         var verseLines = [], verseLists = [], speech = false, i;
         for (i = 0; i < elements.length; i++) {
@@ -2242,7 +2242,7 @@ var Tolvane = (function (root) {
         for (i = 0; i < elements.length; i++) {
             cuts[i] = 0;
             kinds[i] = spares[i] = '';
-            halves[i] = false;
+            standIns[i] = null;
             whole[i] = null;
             alone[i] = false;
             if (!framed(elements[i]))
@@ -2252,7 +2252,7 @@ var Tolvane = (function (root) {
             cuts[i] = speech || !grammar ? 0 : breakOf(line, language, lists[i]);
             kinds[i] = cuts[i] ? tailKind(line, cuts[i], grammar) : '';
             spares[i] = cuts[i] ? spareKind(line, cuts[i], grammar) : '';
-            halves[i] = !cuts[i] && !speech && !!grammar && standsAsHalf(line, lists[i], grammar);
+            standIns[i] = cuts[i] || speech || !grammar ? null : standInOf(line, lists[i], grammar);
             if (grammar) {
                 whole[i] = pieceOf(line, grammar, lists[i]);
                 // Where someone speaks over verses, what is said and what is
@@ -2266,7 +2266,7 @@ var Tolvane = (function (root) {
             }
         }
         reading = { verses: elements.slice(), language: language, grammar: grammar, cuts: cuts, kinds: kinds,
-                    spares: spares, halves: halves,
+                    spares: spares, standIns: standIns,
                     whole: whole, alone: alone,
                     capitals: capitalsOf(verseLines, verseLists) };
         return reading;
