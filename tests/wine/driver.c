@@ -59,9 +59,7 @@ typedef struct {
     size_t cb;
 } Bytes;
 
-/* Reads with every sharing right: a reader that did not let others delete
-   would make the program's rename over the file fail, and the driver polls
-   the file while the program saves it. */
+/* Reads with every sharing right, so as to stand in no other reader's way. */
 static Bytes ReadWhole(const char *pszPath) {
     Bytes b = {NULL, 0};
     HANDLE hFile = CreateFileA(
@@ -364,8 +362,17 @@ typedef struct {
     Bytes want;
 } FileWait;
 
+/* Opens the file only once it has the size wanted: Wine refuses to rename a
+   file over one that any process holds open, whatever it shares, so a read
+   while the program saves would make its save fail. The program writes its
+   copy whole before it renames it over the target, so the right size means
+   the rename is done. */
 static BOOL FileHolds(void *pv) {
     FileWait *w = pv;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(w->pszPath, GetFileExInfoStandard, &data) ||
+        data.nFileSizeHigh != 0 || data.nFileSizeLow != w->want.cb)
+        return FALSE;
     Bytes got = ReadWhole(w->pszPath);
     BOOL f = got.pch && got.cb == w->want.cb &&
              memcmp(got.pch, w->want.pch, got.cb) == 0;
@@ -391,8 +398,12 @@ static void StepSave(const char *pszTyped, const char *pszResult,
     if (!WaitFor(MainEnabled, NULL))
         Fail("the main window stays disabled after the save");
     BoxQuery q = {hwndMain, NULL, {0}, 0};
-    if (FindBoxes(&q))
-        Fail("a box is up after a save that worked");
+    for (int i = 0; i < FindBoxes(&q); i++) {
+        HWND hwndText = GetDlgItem(q.hwndFound[i], IDC_BOXTEXT);
+        char *psz = hwndText ? TextOf(hwndText) : NULL;
+        Fail("a box is up after the save: \"%s\"", psz ? psz : "(no text)");
+        free(psz);
+    }
     free(w.want.pch);
 }
 
