@@ -672,6 +672,10 @@ test('linking words go only where they read well', () => {
     ['en', 'Shall I find comfort, travel-sore and weak?', 'you cannot miss that inn.', null],
     ['en', 'Shall I find comfort, travel-sore and weak?', 'you and I shall rest,', 'And you and I shall rest,'],
     ['es', '\u00bfa d\u00f3nde ir\u00e9 yo ma\u00f1ana?', 't\u00fa lo sabes bien', null],
+    // A call after a word that joins leaves its clause still to come.
+    ['es', 'Mas \u00a1patria que amo tanto!', 'los malos se alborozan', null],
+    ['es', 'mas \u00a1ay Delina! el mal era ya hecho;', 'la llama antigua crece sin cesar;',
+      'y la llama antigua crece sin cesar;'],
     // No verb in «no sé qué» (some) nor in a participle said of an
     // infinitive.
     ['es', 'pasaban y segu\u00edamos callados.', 'no s\u00e9 qu\u00e9 antiguo chisme de familia;', null],

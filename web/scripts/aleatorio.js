@@ -1814,6 +1814,12 @@ var Tolvane = (function (root) {
             // stands in another verse ("He is, how Great should be;").
             predicateElsewhere: waitsForPredicate(wordsOfText(text.split(/[,;:.!?\u2026]/)[0]), grammar),
             conditional: hasAny(words, grammar.conditional),
+            // It is a word that joins and an exclamation or a question to its
+            // end: a call that leaves that word's clause still to come («Mas
+            // \u00a1patria que amo tanto!», not «mas \u00a1ay Delina! el mal era
+            // ya hecho;»).
+            callFirst: /^[\u00a1\u00bf]$/.test(wordsOfText(text)[1]) && !/[!?][^!?]*[a-z\u00c0-\u024f]/.test(text) &&
+                       (!!grammar.answers[words[0]] || isLinkWord(grammar, words[0])),
             // It joins two clauses with a linking word after a mark already.
             coordinated: coordinated,
             opens: loose.opens,
@@ -2059,8 +2065,9 @@ var Tolvane = (function (root) {
         // After a verse whose sentence hangs: a quotation, an exclamation or a
         // speaker's turn still open, a condition still open, or a clause that
         // waits for the rest of its sentence (a relative or subordinate clause
-        // that a comma or a semicolon ends: "cuya puerta se cerr\u00f3;").
-        if (!end || before.opens || before.turn || (!closed && before.conditional) ||
+        // that a comma or a semicolon ends: "cuya puerta se cerr\u00f3;", or
+        // a call after a word that joins).
+        if (!end || before.opens || before.turn || before.callFirst || (!closed && before.conditional) ||
             (before.voice && known.voice && before.voice !== known.voice) ||
             (end === 'question' && answered(before.words, known.words, grammar)) ||
             (!closed && opensClause(before.words, grammar)) ||
