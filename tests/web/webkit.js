@@ -182,6 +182,8 @@ async function startSession(display, profile, args, timeoutMs) {
   }
 }
 
+const WINDOWS_KEPT = 4;
+
 const KEYS = { Enter: '\uE007', Tab: '\uE004', Escape: '\uE00C', ArrowRight: '\uE014', ArrowLeft: '\uE012' };
 
 async function openBrowser({ timeoutMs = 60000 } = {}) {
@@ -213,6 +215,16 @@ async function openBrowser({ timeoutMs = 60000 } = {}) {
       handle = s.current;
     } else {
       handle = (await call('POST', '/window/new', { type: 'window' })).handle;
+    }
+    // Each window keeps its page and its timers running: past a few, the
+    // oldest is closed, so that a long run does not pile up pages in one
+    // browser (a test uses at most three at a time; a closed page's next
+    // command fails).
+    s.windows = (s.windows || []).concat([handle]);
+    while (s.windows.length > WINDOWS_KEPT) {
+      await call('POST', '/window', { handle: s.windows.shift() });
+      await call('DELETE', '/window');
+      s.current = null;
     }
     const framed = width < NARROWEST_WINDOW;
     let inFrame = false, opened = false;
